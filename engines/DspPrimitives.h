@@ -1,0 +1,155 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Odd soft clipper: slope 1 at 0, exactly 1 at 3, never above 1.0161 in magnitude.
+inline float softSaturate (float v) noexcept
+{
+    const float u = v > 4.5f ? 4.5f : (v < -4.5f ? -4.5f : v);
+    const float u2 = u * u;
+    return u * (u2 + 27.0f) / (9.0f * u2 + 27.0f);
+}
+
+// The common wet/dry, output gain and ceiling stage of every engine.
+inline float outputStage (float dry, float wet, float mix, float outputGain, float ceilingGain) noexcept
+{
+    const float lim = std::fmax (ceilingGain, 0.05f);
+    return lim * softSaturate ((dry + (wet - dry) * mix) * outputGain / lim);
+}
+
+// Decibels to gain, 0 at or below the floor (the same rule as juce::Decibels::decibelsToGain).
+inline float decibelsToGain (float dB, float floorDb) noexcept
+{
+    return dB > floorDb ? std::pow (10.0f, dB * 0.05f) : 0.0f;
+}
+
+// One-pole coefficient for a time constant in seconds.
+inline float onePoleTime (float seconds, float sampleRate) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (seconds * sampleRate));
+}
+
+// One-pole coefficient for a corner frequency in hertz.
+inline float onePoleCorner (float hz, float sampleRate) noexcept
+{
+    return 1.0f - std::exp (-6.2831855f * hz / sampleRate);
+}
+
+inline void onePoleStep (float& y, float x, float a) noexcept { y += (x - y) * a; }
+
+// Envelope follower: strictly louder input uses the attack coefficient.
+inline void envelopeStep (float& e, float x, float attack, float release) noexcept
+{
+    const float level = std::fabs (x);
+    e += (level - e) * (level > e ? attack : release);
+}
+
+// Topology-preserving state-variable filter; k is the damping (2 = no resonance).
+struct TptSvf
+{
+    float s1 = 0.0f, s2 = 0.0f, lp = 0.0f, bp = 0.0f, hp = 0.0f;
+
+    void process (float x, float cutoffHz, float k, float sampleRate) noexcept
+    {
+        float fc = cutoffHz;
+        if (fc > 0.45f * sampleRate)
+            fc = 0.45f * sampleRate;
+        else if (! (fc >= 10.0f))
+            fc = 10.0f;
+
+        const float g = std::tan (3.1415927f * fc / sampleRate);
+        const float h = 1.0f / (1.0f + g * (g + k));
+        const float w1 = h * s1 + g * h * (x - s2);
+        const float w2 = s2 + g * h * s1 + g * g * h * (x - s2);
+        bp = w1;
+        lp = w2;
+        hp = x - k * w1 - w2;
+        s1 = 2.0f * w1 - s1;
+        s2 = 2.0f * w2 - s2;
+    }
+
+    void clear() noexcept { *this = {}; }
+};
+
+// Circular delay line read with linear interpolation; delay 1 is the newest sample.
+struct DelayBuffer
+{
+    std::vector<float> buffer;
+    std::int32_t writePos = 0;
+
+    // Allocates: call from prepare only.
+    void resize (int size)
+    {
+        buffer.assign ((size_t) (size > 8 ? size : 8), 0.0f);
+        writePos = 0;
+    }
+
+    void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+    void write (float x) noexcept
+    {
+        const auto n = (std::int32_t) buffer.size();
+        if (n == 0)
+            return;
+        buffer[(size_t) writePos] = x;
+        writePos = (writePos + 1) % n;
+    }
+
+    float read (float delaySamples) const noexcept
+    {
+        const auto n = (std::int32_t) buffer.size();
+        if (n < 4)
+            return 0.0f; // never sized: silence rather than a read outside the storage
+
+        // Written so that NaN falls to the lower bound.
+        const float maxDelay = (float) (n - 3);
+        const float d = delaySamples > maxDelay ? maxDelay : (delaySamples >= 1.0f ? delaySamples : 1.0f);
+        float pos = (float) writePos - d;
+        while (pos < 0.0f)
+            pos += (float) n;
+        const auto i = (std::int32_t) pos;
+        const float frac = pos - (float) i;
+        const float a = buffer[(size_t) (i % n)];
+        const float b = buffer[(size_t) ((i + 1) % n)];
+        return a + (b - a) * frac;
+    }
+};
+
+struct DcBlocker
+{
+    float x1 = 0.0f, y1 = 0.0f;
+
+    float process (float x) noexcept
+    {
+        const float y = x - x1 + 0.995f * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+
+    void clear() noexcept { x1 = y1 = 0.0f; }
+};
+
+// Minimal-standard LCG (48271, 2^31 - 1) with a 24-bit uniform draw; the draw sequence is part of the sound.
+struct NoiseSource
+{
+    std::uint32_t state;
+
+    explicit NoiseSource (std::uint32_t seed) noexcept : state (seed) {}
+
+    float uniform (float lo, float hi) noexcept
+    {
+        std::uint32_t r;
+        do
+        {
+            state = (std::uint32_t) (((std::uint64_t) state * 48271u) % 2147483647u);
+            r = state - 1u;
+        } while (r >= 127u * (1u << 24));
+
+        const float u = (float) (r / 127u) * (1.0f / 16777216.0f);
+        return lo + u * (hi - lo);
+    }
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engines/EngineBase.h"
+#include "engines/ParamSpec.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Value texts: what the host shows for a value in real units. The length limit is ignored.
+juce::String percentText (float value, int maximumStringLength);
+juce::String frequencyText (float value, int maximumStringLength);
+juce::String timeText (float value, int maximumStringLength);
+juce::String decibelText (float value, int maximumStringLength);
+juce::String lfoShapeText (float value, int maximumStringLength);
+juce::String filterModeText (float value, int maximumStringLength);
+juce::String octaveText (float value, int maximumStringLength);
+juce::String pulseText (float value, int maximumStringLength);
+
+// The inverse of each kind's value text, so a typed "70 %" or "1.50 kHz" means what it shows.
+// A plain number is taken in real units.
+float valueFromText (ParamKind kind, const juce::String& text);
+
+// Remap functions of the logarithmic frequency and time ranges.
+float logConvertFrom0To1 (float rangeStart, float rangeEnd, float proportion);
+float logConvertTo0To1 (float rangeStart, float rangeEnd, float value);
+float logSnapToLegalValue (float rangeStart, float rangeEnd, float value);
+
+// The range a row's parameter uses (logarithmic for frequencies and times, linear otherwise).
+juce::NormalisableRange<float> makeParamRange (const ParamSpec& spec);
+
+// Appends one host parameter per table row, in table order.
+void addEngineParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                          const ParamSpecTable& table,
+                          const juce::String& idPrefix,
+                          const juce::String& namePrefix);
+
+// Fills params with the raw value of each row's parameter, in table order (null where an ID is missing).
+void bindEngineParameters (std::vector<std::atomic<float>*>& params,
+                           juce::AudioProcessorValueTreeState& state,
+                           const ParamSpecTable& table,
+                           const juce::String& idPrefix);

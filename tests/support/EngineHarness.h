@@ -1,0 +1,77 @@
+#pragma once
+
+// Test and benchmark support: an engine bound to local parameter atomics, driven block by block.
+
+#include "engines/EngineBase.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+template <typename Engine>
+struct EngineHarness
+{
+    Engine engine;
+    std::array<std::atomic<float>, numEngineParams> values;
+
+    EngineHarness()
+    {
+        const auto& specs = Engine::getParamSpecs();
+        engine.params.clear();
+        for (int r = 0; r < numEngineParams; ++r)
+        {
+            values[(size_t) r].store (specs[(size_t) r].defaultValue);
+            engine.params.push_back (&values[(size_t) r]);
+        }
+    }
+
+    // Sets a parameter in real units by its ID; throws on an unknown ID so a typo fails the test.
+    void set (const char* id, float value)
+    {
+        const int row = findParamRow (Engine::getParamSpecs(), id);
+        if (row < 0)
+            throw std::invalid_argument (std::string ("unknown parameter ") + id);
+        values[(size_t) row].store (value);
+    }
+
+    float get (const char* id) const { return values[(size_t) findParamRow (Engine::getParamSpecs(), id)].load(); }
+
+    // Processes the buffers in place in blocks of blockSize samples.
+    void process (std::vector<float>& left, std::vector<float>& right, int blockSize)
+    {
+        const int total = (int) left.size();
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = std::min (blockSize, total - start);
+            engine.process (left.data() + start, right.data() + start, n);
+        }
+    }
+};
+
+// Deterministic white noise in -amplitude..amplitude (a xorshift, independent of the engines' generators).
+inline std::vector<float> testNoise (int numSamples, float amplitude, std::uint32_t seed)
+{
+    std::vector<float> out ((size_t) numSamples);
+    std::uint32_t s = seed ? seed : 1u;
+    for (auto& x : out)
+    {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        x = amplitude * ((float) (s >> 8) * (2.0f / 16777216.0f) - 1.0f);
+    }
+    return out;
+}
+
+inline std::vector<float> testSine (int numSamples, float frequency, float sampleRate, float amplitude)
+{
+    std::vector<float> out ((size_t) numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        out[(size_t) i] = amplitude * std::sin (6.2831853f * frequency * (float) i / sampleRate);
+    return out;
+}
