@@ -1,0 +1,266 @@
+#include "EngineHarness.h"
+
+#include <gtest/gtest.h>
+
+// A minimal engine on the shared frame: wet is the dry signal times a gain taken from row 0,
+// so every test below sees the frame itself and nothing of a real effect.
+class FrameProbeEngine : public FramedEngine<FrameProbeEngine>
+{
+public:
+    static const ParamSpecTable& getParamSpecs()
+    {
+        static const ParamSpecTable table = []
+        {
+            ParamSpecTable t;
+            static const char* ids[] { "p0",  "p1",  "p2",  "p3",  "p4",  "p5",  "p6",  "p7",  "p8",  "p9",
+                                       "p10", "p11", "p12", "p13", "swa", "swb", "p16", "p17", "p18", "p19" };
+            for (auto* id : ids)
+                t.push_back ({ id, id, 0.0f, 1.0f, 0.0f, ParamKind::percent });
+            t[0].defaultValue = 1.0f;
+            t.push_back ({ "mix", "Mix", 0.0f, 1.0f, 1.0f, ParamKind::percent });
+            t.push_back ({ "spread", "Spread", 0.0f, 1.0f, 0.0f, ParamKind::percent });
+            t.push_back ({ "p22", "p22", 0.0f, 1.0f, 0.0f, ParamKind::percent });
+            t.push_back ({ "p23", "p23", 0.0f, 1.0f, 0.0f, ParamKind::percent });
+            t.push_back ({ "input", "Input", -24.0f, 24.0f, 0.0f, ParamKind::decibels });
+            t.push_back ({ "output", "Output", -36.0f, 12.0f, 0.0f, ParamKind::decibels });
+            t.push_back ({ "ceiling", "Ceiling", -24.0f, 0.0f, 0.0f, ParamKind::decibels });
+            t.push_back ({ "bypass", "Bypass", 0.0f, 1.0f, 0.0f, ParamKind::toggle });
+            return t;
+        }();
+        return table;
+    }
+
+    void prepare (double newSampleRate, int) override
+    {
+        sampleRate = (float) newSampleRate;
+        smoothingReady = false;
+    }
+
+    void reset() override { ++resets; }
+
+    int resets = 0;
+    int samplesSeen = 0;
+    bool lastSwitchA = false, lastSwitchB = false;
+    float lastSmoothedGain = 0.0f;
+
+private:
+    friend class FramedEngine<FrameProbeEngine>;
+
+    void beginBlock (bool a, bool b) { lastSwitchA = a; lastSwitchB = b; }
+
+    void processSample (float inL, float inR, float& outL, float& outR)
+    {
+        const float gain = smoothed[0];
+        lastSmoothedGain = gain;
+        ++samplesSeen;
+        outL = outputStage (inL * smoothed[ParamRow::input], inL * smoothed[ParamRow::input] * gain);
+        outR = outputStage (inR * smoothed[ParamRow::input], inR * smoothed[ParamRow::input] * gain);
+    }
+
+    float traceValueA() const { return (float) samplesSeen; }
+    float traceValueB() const { return 5.0f; }
+    void publishLevels() {}
+};
+
+using Harness = EngineHarness<FrameProbeEngine>;
+
+TEST (BlockFrame, MixZeroWithUnityGainsIsTheSoftSaturatedDry)
+{
+    Harness h;
+    h.set ("mix", 0.0f);
+    h.set ("p0", 0.0f);
+    h.engine.prepare (48000.0, 64);
+    std::vector<float> l { 0.1f, -0.5f, 0.9f }, r { 0.2f, 0.3f, -0.05f };
+    const auto inL = l, inR = r;
+    h.process (l, r, 3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ (l[i], outputStage (inL[i], 12345.0f, 0.0f, 1.0f, 1.0f));
+        EXPECT_FLOAT_EQ (r[i], outputStage (inR[i], 12345.0f, 0.0f, 1.0f, 1.0f));
+    }
+}
+
+TEST (BlockFrame, FirstSampleAfterPrepareUsesBlockValuesExactly)
+{
+    Harness h;
+    h.set ("p0", 0.25f);
+    h.engine.prepare (44100.0, 16);
+    std::vector<float> l (4, 0.0f), r (4, 0.0f);
+    h.process (l, r, 4);
+    EXPECT_EQ (h.engine.lastSmoothedGain, 0.25f);
+
+    // From then on it glides: a change moves only part of the way within one sample.
+    h.set ("p0", 1.0f);
+    std::vector<float> one (1, 0.0f), two (1, 0.0f);
+    h.process (one, two, 1);
+    EXPECT_GT (h.engine.lastSmoothedGain, 0.25f);
+    EXPECT_LT (h.engine.lastSmoothedGain, 0.26f);
+
+    // A new prepare jumps again.
+    h.engine.prepare (44100.0, 16);
+    h.process (one, two, 1);
+    EXPECT_EQ (h.engine.lastSmoothedGain, 1.0f);
+}
+
+TEST (BlockFrame, OutputAtItsMinimumMutesAndCeilingBoundsTheOutput)
+{
+    struct Case { float outputDb, ceilingDb, expectedMaxAbs; bool silent; };
+    const Case cases[] {
+        { -36.0f,  0.0f, 0.0f, true },
+        { -35.9f,  0.0f, 1.0161290f, false },
+        { 12.0f, -24.0f, 1.016129f * decibelsToGain (-24.0f, -100.0f), false },
+    };
+    for (const auto& c : cases)
+    {
+        Harness h;
+        h.set ("output", c.outputDb);
+        h.set ("ceiling", c.ceilingDb);
+        h.set ("input", 24.0f);
+        h.engine.prepare (48000.0, 512);
+        auto l = testNoise (4096, 1.0f, 3), r = testNoise (4096, 1.0f, 4);
+        h.process (l, r, 512);
+        float peak = 0.0f;
+        for (size_t i = 0; i < l.size(); ++i)
+            peak = std::max ({ peak, std::fabs (l[i]), std::fabs (r[i]) });
+        if (c.silent)
+            EXPECT_EQ (peak, 0.0f);
+        else
+        {
+            EXPECT_GT (peak, 0.0f);
+            EXPECT_LE (peak, c.expectedMaxAbs);
+        }
+    }
+}
+
+TEST (BlockFrame, MetersAndClipFlag)
+{
+    struct Case { float outPeakFactor; bool clip; };
+    for (const Case c : { Case { 0.86f, true }, Case { 0.85f, false } })
+    {
+        Harness h;
+        h.set ("mix", 0.0f);
+        h.set ("ceiling", -6.0f);
+        h.engine.prepare (48000.0, 64);
+        const float lim = decibelsToGain (-6.0f, -100.0f);
+        // Find the input whose saturated output is the wanted multiple of the ceiling gain.
+        float lo = 0.0f, hi = 2.0f * lim;
+        for (int i = 0; i < 60; ++i)
+        {
+            const float mid = 0.5f * (lo + hi);
+            (outputStage (mid, 0.0f, 0.0f, 1.0f, lim) < c.outPeakFactor * lim ? lo : hi) = mid;
+        }
+        const float x = c.clip ? hi : lo;
+        std::vector<float> l { 0.01f, -x, 0.0f }, r { -0.02f, 0.0f, 0.0f };
+        h.process (l, r, 3);
+        EXPECT_FLOAT_EQ (h.engine.telemetry.levels[0].load(), x);
+        EXPECT_EQ (h.engine.telemetry.levels[1].load(), std::fabs (l[1]));
+        EXPECT_EQ (h.engine.telemetry.clip.load(), c.clip);
+    }
+}
+
+TEST (BlockFrame, ScopeAndTracePositionsCarryAcrossOddBlocks)
+{
+    Harness h;
+    h.engine.prepare (48000.0, 512);
+    std::vector<float> l (100, 0.5f), r (100, 0.25f);
+    int processed = 0;
+    std::vector<int> traceBlocks;
+    for (int block = 1; block <= 9; ++block)
+    {
+        const int before = h.engine.telemetry.traceWritePos;
+        auto bl = l, br = r;
+        h.process (bl, br, 100);
+        processed += 100;
+        if (h.engine.telemetry.traceWritePos != before)
+            traceBlocks.push_back (block);
+    }
+    EXPECT_EQ (traceBlocks, (std::vector<int> { 3, 6, 8 }));
+    EXPECT_EQ (h.engine.telemetry.scopeWritePos, processed % EngineTelemetry::scopeSize);
+    EXPECT_EQ (h.engine.telemetry.traceA[0], 256.0f);
+    EXPECT_EQ (h.engine.telemetry.traceA[1], 512.0f);
+    EXPECT_EQ (h.engine.telemetry.traceB[0], 1.0f); // clamped
+    EXPECT_FLOAT_EQ (h.engine.telemetry.scope[0], 0.5f * (softSaturate (0.5f) + softSaturate (0.25f)));
+
+    // Both rings wrap.
+    std::vector<float> big (EngineTelemetry::scopeSize * 33, 0.0f), big2 = big;
+    h.process (big, big2, 997);
+    EXPECT_EQ (h.engine.telemetry.scopeWritePos, (processed + (int) big.size()) % EngineTelemetry::scopeSize);
+    EXPECT_EQ (h.engine.telemetry.traceWritePos, ((processed + (int) big.size()) / 256) % EngineTelemetry::traceSize);
+}
+
+TEST (BlockFrame, ResetRequestConsumedOnceEvenByAnEmptyBlock)
+{
+    Harness h;
+    h.engine.prepare (48000.0, 64);
+    h.engine.resetRequested.exchange (true);
+    h.engine.resetRequested.exchange (true);
+    h.engine.telemetry.levels[0].store (0.7f);
+    h.engine.telemetry.clip.store (true);
+    h.engine.process (nullptr, nullptr, 0);
+    EXPECT_EQ (h.engine.resets, 1);
+    EXPECT_FALSE (h.engine.resetRequested.load());
+    EXPECT_EQ (h.engine.telemetry.levels[0].load(), 0.0f);
+    EXPECT_FALSE (h.engine.telemetry.clip.load());
+    EXPECT_EQ (h.engine.samplesSeen, 0);
+
+    h.engine.process (nullptr, nullptr, 0);
+    EXPECT_EQ (h.engine.resets, 1);
+}
+
+TEST (BlockFrame, SwitchesAreReadOncePerBlockWithoutSmoothing)
+{
+    Harness h;
+    h.engine.prepare (48000.0, 64);
+    std::vector<float> l (8, 0.0f), r (8, 0.0f);
+    h.set ("swa", 1.0f);
+    h.process (l, r, 8);
+    EXPECT_TRUE (h.engine.lastSwitchA);
+    EXPECT_FALSE (h.engine.lastSwitchB);
+    h.set ("swa", 0.5f);
+    h.set ("swb", 0.51f);
+    h.process (l, r, 8);
+    EXPECT_FALSE (h.engine.lastSwitchA);
+    EXPECT_TRUE (h.engine.lastSwitchB);
+}
+
+TEST (BlockFrame, NonFiniteParameterValuesDoNotPoisonTheSmoothing)
+{
+    for (float bad : { std::nanf (""), INFINITY, -INFINITY })
+    {
+        // Before the first block: the row default stands in.
+        Harness h;
+        h.set ("p0", bad);
+        h.set ("output", bad);
+        h.engine.prepare (48000.0, 64);
+        std::vector<float> l (64, 0.3f), r (64, -0.3f);
+        h.process (l, r, 64);
+        EXPECT_EQ (h.engine.lastSmoothedGain, 1.0f);
+        for (float x : l)
+            EXPECT_TRUE (std::isfinite (x));
+        EXPECT_FLOAT_EQ (l[0], outputStage (0.3f, 0.3f, 1.0f, 1.0f, 1.0f));
+
+        // Later: the last finite smoothed value holds, and a finite value glides on from there.
+        h.set ("p0", 0.5f);
+        h.set ("output", 0.0f);
+        h.process (l, r, 64);
+        const float held = h.engine.lastSmoothedGain;
+        h.set ("p0", bad);
+        h.process (l, r, 64);
+        EXPECT_EQ (h.engine.lastSmoothedGain, held);
+        for (float x : l)
+            EXPECT_TRUE (std::isfinite (x));
+        h.set ("p0", 0.5f);
+        h.process (l, r, 64);
+        EXPECT_TRUE (std::isfinite (h.engine.lastSmoothedGain));
+        EXPECT_LT (h.engine.lastSmoothedGain, held);
+    }
+}
+
+TEST (BlockFrame, ProcessBeforePrepareIsSafe)
+{
+    Harness h;
+    auto l = testNoise (300, 1.0f, 9), r = testNoise (300, 1.0f, 10);
+    h.process (l, r, 300);
+    for (size_t i = 0; i < l.size(); ++i)
+        EXPECT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i]));
+}
