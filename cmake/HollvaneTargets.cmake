@@ -74,5 +74,6 @@ function(hv_add_plugin target)
         VST3_CATEGORIES Fx Filter Distortion
         COPY_PLUGIN_AFTER_BUILD FALSE)
     target_sources(${target} PRIVATE ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_LINKS} hv_juce hv_code_policy)
+    # hv_juce keeps the modules private, so the VST3 client needs the SDK headers named here.
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS} hv_juce juce::juce_vst3_headers hv_code_policy)
 endfunction()
