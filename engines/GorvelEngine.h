@@ -3,34 +3,76 @@
 #include "engines/EngineBase.h"
 #include "engines/FactoryPreset.h"
 
-// Placeholder until the engine's DSP lands: passes the input through the output stage.
+#include <cstdint>
+
+// The bottle-resonance effect: every channel blows a small modelled bottle whose pitch and air
+// are moved by a pulse LFO, a random "turbulence" walk and random "gurgle" bursts.
 class GorvelEngine : public FramedEngine<GorvelEngine>
 {
 public:
+    // One channel's bottle: air noise, two tuned loops, the added voices, drive, cork and echo.
+    struct Voice
+    {
+        DelayBuffer tubeLine;  // full-period loop
+        DelayBuffer halfLine;  // half-period loop
+        DelayBuffer echoLine;
+        float tubeDamp = 0.0f;
+        float halfDamp = 0.0f;
+        float toneLowpass = 0.0f;
+        float echoLowpass = 0.0f;
+        float glassLowpass = 0.0f;
+        TptSvf airFilter;
+        TptSvf hollowFilter;
+        TptSvf whistleFilter;
+        TptSvf glassModes[3];
+        float inputEnvelope = 0.0f;
+        DcBlocker dcBlocker;
+        float subPhase = 0.0f;
+        float resonanceLevel = 0.0f;
+        // The same seed in both voices, so both channels blow identical air.
+        NoiseSource noise { 4242 };
+
+        // One sample of this channel, returned after the common output stage.
+        float process (float input, const float* smoothed, float lfo, float walk, float gurgleEnvelope,
+                       bool screamOn, bool pressureOn, float spreadAmount, float sampleRate) noexcept;
+
+        // Clears lines and filters; the noise keeps running.
+        void reset() noexcept;
+    };
+
     static const ParamSpecTable& getParamSpecs();
     static const FactoryPresetList& getFactoryPresets();
 
-    void prepare (double newSampleRate, int) override
-    {
-        sampleRate = (float) newSampleRate;
-        smoothingReady = false;
-    }
+    void prepare (double newSampleRate, int maximumBlockSize) override;
+    void reset() override;
 
-    void reset() override {}
+    const Voice& getVoice (int index) const noexcept { return voices[index]; }
 
 private:
     friend class FramedEngine<GorvelEngine>;
 
-    void beginBlock (bool, bool) noexcept {}
+    void beginBlock (bool screamSwitch, bool pressureSwitch) noexcept;
+    void processSample (float inL, float inR, float& outL, float& outR) noexcept;
+    float traceValueA() const noexcept;
+    float traceValueB() const noexcept;
+    void publishLevels() noexcept;
 
-    void processSample (float inL, float inR, float& outL, float& outR) noexcept
-    {
-        const float gain = smoothed[ParamRow::input];
-        outL = outputStage (inL * gain, inL * gain);
-        outR = outputStage (inR * gain, inR * gain);
-    }
+    Voice voices[2]; // 0 left, 1 right
+    float lfoPhase = 0.0f;
+    float jitter = 0.0f;
+    NoiseSource lfoNoise { 1234 };
+    NoiseSource walkNoise { 77 };
+    float walkValue = 0.0f;
+    float walkTarget = 0.0f;
+    std::int32_t walkCountdown = 0;
+    NoiseSource gurgleNoise { 31337 };
+    float gurgleEnvelope = 0.0f;
 
-    float traceValueA() const noexcept { return 0.0f; }
-    float traceValueB() const noexcept { return 0.0f; }
-    void publishLevels() noexcept {}
+    // Per block: the two switches and the gurgle decay.
+    bool screamOn = false;
+    bool pressureOn = false;
+    float gurgleDecay = 1.0f;
+
+    float resonancePeak = 0.0f; // left voice only, from block start
+    float leftLfo = 0.0f;       // the last sample's left LFO, for the traces
 };
