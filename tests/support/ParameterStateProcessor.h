@@ -4,15 +4,24 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <limits>
+#include <gtest/gtest.h>
 
-// The value tree state runs a timer, which wants a message manager; one for the whole test run.
-struct JuceRuntime
+#include <limits>
+#include <memory>
+
+// The value tree state runs a timer, which wants a message manager: one for the whole test run,
+// shut down before static destruction so JUCE's own shutdown order holds.
+struct JuceTestEnvironment : ::testing::Environment
 {
-    JuceRuntime() { static juce::ScopedJuceInitialiser_GUI runtime; }
+    void SetUp() override { runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { runtime.reset(); }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
 };
 
-struct ParameterStateProcessor : private JuceRuntime, juce::AudioProcessor
+inline const bool juceTestEnvironmentAdded = (::testing::AddGlobalTestEnvironment (new JuceTestEnvironment), true);
+
+struct ParameterStateProcessor : juce::AudioProcessor
 {
     juce::AudioProcessorValueTreeState state;
 
