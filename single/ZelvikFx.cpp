@@ -1,0 +1,7 @@
+#include "engines/ZelvikEngine.h"
+#include "single/SingleProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SingleProcessor<ZelvikEngine>();
+}

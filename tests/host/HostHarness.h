@@ -1,0 +1,250 @@
+#pragma once
+
+// Host-level test support: load a built VST3 bundle through JUCE's hosting the way a DAW does,
+// run blocks, save and restore state, and read parameters by their plug-in IDs.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// Two Xlib calls, declared here because Xlib's header defines macros that clash with C++ code.
+extern "C"
+{
+    int XInitThreads();
+    using HostXErrorHandler = int (*) (void*, void*);
+    HostXErrorHandler XSetErrorHandler (HostXErrorHandler);
+}
+
+namespace hosttest
+{
+    // The test's message thread; the bundles bring their own JUCE and X connection.
+    // A gtest environment ends JUCE before main returns: left to static destruction it would
+    // outlive parts of the runtime its shutdown still needs.
+    class HostRuntime
+    {
+    public:
+        HostRuntime() { Environment::get().start(); }
+
+    private:
+        struct Environment : ::testing::Environment
+        {
+            static Environment& get()
+            {
+                static Environment* environment = static_cast<Environment*> (
+                    ::testing::AddGlobalTestEnvironment (new Environment()));
+                return *environment;
+            }
+
+            void start()
+            {
+                if (runtime != nullptr)
+                    return;
+                XInitThreads();
+                // Without a JUCE application Xlib's default handler would end the process on a harmless error.
+                XSetErrorHandler ([] (void*, void*) { return 0; });
+                runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            }
+
+            void TearDown() override { runtime.reset(); }
+
+            std::unique_ptr<juce::ScopedJuceInitialiser_GUI> runtime;
+        };
+    };
+
+    inline std::unique_ptr<juce::PluginDescription> describeBundle (const juce::String& bundlePath)
+    {
+        HostRuntime runtime;
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, bundlePath);
+        if (types.isEmpty())
+            return {};
+        return std::make_unique<juce::PluginDescription> (*types[0]);
+    }
+
+    inline std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::String& bundlePath,
+                                                                  double sampleRate = 48000.0,
+                                                                  int blockSize = 512)
+    {
+        HostRuntime runtime;
+        auto description = describeBundle (bundlePath);
+        if (description == nullptr)
+            throw std::runtime_error (("no plug-in in " + bundlePath).toStdString());
+
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+        if (instance == nullptr)
+            throw std::runtime_error (("cannot instantiate " + bundlePath + ": " + error).toStdString());
+        return instance;
+    }
+
+    // Sets the main bus layout (mono or stereo on both sides) and prepares for playback.
+    inline bool prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, int numChannels = 2)
+    {
+        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+
+        plugin.releaseResources();
+        if (! plugin.setBusesLayout (layout))
+            return false;
+        plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        plugin.prepareToPlay (sampleRate, blockSize);
+        return true;
+    }
+
+    inline void runBlock (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        plugin.processBlock (buffer, midi);
+    }
+
+    // Processes the channels in place in consecutive blocks of blockSize samples.
+    inline void runBlocks (juce::AudioPluginInstance& plugin, std::vector<std::vector<float>>& channels, int blockSize)
+    {
+        const int total = (int) channels[0].size();
+        std::vector<float*> pointers (channels.size());
+
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = std::min (blockSize, total - start);
+            for (size_t ch = 0; ch < channels.size(); ++ch)
+                pointers[ch] = channels[ch].data() + start;
+            juce::AudioBuffer<float> buffer (pointers.data(), (int) channels.size(), n);
+            runBlock (plugin, buffer);
+        }
+    }
+
+    inline juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        return state;
+    }
+
+    inline void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+    {
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    // JUCE's plug-in wrapper appends its own private data to the processor's blob; this strips it.
+    inline juce::MemoryBlock withoutWrapperData (const juce::MemoryBlock& component)
+    {
+        static constexpr char magic[] = "JUCEPrivateData";
+        const size_t magicSize = sizeof (magic) - 1;
+        auto size = component.getSize();
+        const auto* bytes = static_cast<const char*> (component.getData());
+
+        if (size >= magicSize + 2 * sizeof (juce::uint64)
+            && std::memcmp (bytes + size - magicSize, magic, magicSize) == 0)
+        {
+            juce::uint64 privateSize = 0;
+            std::memcpy (&privateSize, bytes + size - magicSize - sizeof (juce::uint64), sizeof (privateSize));
+            size -= (size_t) privateSize + magicSize + 2 * sizeof (juce::uint64);
+        }
+        return { bytes, size };
+    }
+
+    // The plug-in's own state blob inside a host state (the audio component's part).
+    inline juce::MemoryBlock pluginBlob (const juce::MemoryBlock& hostState)
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+        return withoutWrapperData (component);
+    }
+
+    // A host state that hands the plug-in the given blob as its component state.
+    inline juce::MemoryBlock hostStateWithBlob (const juce::MemoryBlock& blob)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (state, result);
+        return result;
+    }
+
+    inline juce::MemoryBlock binaryXmlBlob (const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (xml, result);
+        return result;
+    }
+
+    // What the plug-in itself stores: its root element, or null.
+    inline std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& plugin)
+    {
+        const auto blob = pluginBlob (saveState (plugin));
+        return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    }
+
+    // The plug-in's parameter values in real units by ID, read from a fresh state save
+    // (the host's parameter cache can lag behind changes the plug-in makes itself).
+    struct StoredState
+    {
+        std::map<juce::String, double> values;
+        std::optional<int> program;
+
+        double operator[] (const juce::String& id) const
+        {
+            const auto it = values.find (id);
+            if (it == values.end())
+                throw std::out_of_range (("no stored parameter " + id).toStdString());
+            return it->second;
+        }
+    };
+
+    inline StoredState readStoredState (juce::AudioPluginInstance& plugin)
+    {
+        StoredState result;
+        if (auto xml = pluginStateXml (plugin))
+        {
+            if (xml->hasAttribute ("program"))
+                result.program = xml->getIntAttribute ("program");
+            for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                result.values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+        }
+        return result;
+    }
+
+    // The ID under which JUCE's VST3 wrapper shows a parameter to the host.
+    inline juce::String hostParameterID (const juce::String& pluginID)
+    {
+        return juce::String ((juce::uint32) pluginID.hashCode() & 0x7fffffffu);
+    }
+
+    inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& pluginID)
+    {
+        const auto hostID = hostParameterID (pluginID);
+        for (auto* param : plugin.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                if (hosted->getParameterID() == hostID)
+                    return param;
+        return nullptr;
+    }
+
+    // Sets a parameter's normalised value as host automation would; it reaches the plug-in with the next block.
+    inline void setParameter (juce::AudioPluginInstance& plugin, const juce::String& pluginID, float normalised)
+    {
+        auto* param = findParameter (plugin, pluginID);
+        if (param == nullptr)
+            throw std::out_of_range (("no host parameter for " + pluginID).toStdString());
+        param->setValueNotifyingHost (normalised);
+    }
+
+    inline void pumpMessages (int milliseconds = 50)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+}
