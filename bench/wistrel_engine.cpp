@@ -32,10 +32,9 @@ void runWistrel (benchmark::State& state, const std::vector<std::pair<const char
         benchmark::DoNotOptimize (right.data());
     }
 
-    // Seconds of audio per second of processing, and nanoseconds per stereo sample.
+    // Seconds of audio per second of processing (shown as "/s"), and time per stereo sample (shown with its SI prefix).
     state.counters["realtime_x"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ns_per_sample"] = benchmark::Counter (blockSize * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate
-                                                                                 | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void WistrelDefaults (benchmark::State& state)
