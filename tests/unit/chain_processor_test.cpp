@@ -44,7 +44,7 @@ namespace
     constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
 
-    struct ChainFixture : private JuceRuntime, ::testing::Test
+    struct ChainFixture : ::testing::Test
     {
         ChainProcessor chain;
 
