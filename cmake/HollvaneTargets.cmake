@@ -76,4 +76,6 @@ function(hv_add_plugin target)
     target_sources(${target} PRIVATE ${ARG_SOURCES})
     # hv_juce keeps the modules private, so the VST3 client needs the SDK headers named here.
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} hv_juce juce::juce_vst3_headers hv_code_policy)
+    # The module itself is linked by JUCE's wrapper target, which must get the sanitizer runtime too.
+    target_link_options(${target} INTERFACE $<TARGET_PROPERTY:hv_code_policy,INTERFACE_LINK_OPTIONS>)
 endfunction()
