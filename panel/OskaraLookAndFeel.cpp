@@ -1,0 +1,85 @@
+#include "panel/OskaraLookAndFeel.h"
+
+juce::Font makeBoldFont (float height)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (height).withStyle ("Bold"));
+#else
+    // JUCE 7 has no FontOptions; its Font limits the height to the same 0.1 .. 10000.
+    return juce::Font (height, juce::Font::bold);
+#endif
+}
+
+void drawGlow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour)
+{
+    // The alpha is replaced, not scaled, so even a transparent colour glows.
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha ((juce::uint8) 0xF2), centre,
+                                             colour.withAlpha ((juce::uint8) 0x00),
+                                             { centre.x + radius, centre.y }, true));
+    g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+}
+
+OskaraLookAndFeel::OskaraLookAndFeel (const PanelColours& colours)
+    : light (colours.light), dark (colours.dark), accent (colours.accent)
+{
+    setColour (juce::BubbleComponent::backgroundColourId, light.brighter (0.15f));
+    setColour (juce::BubbleComponent::outlineColourId, dark);
+    setColour (juce::TooltipWindow::backgroundColourId, light.brighter (0.2f));
+    setColour (juce::TooltipWindow::textColourId, dark);
+    setColour (juce::TooltipWindow::outlineColourId, dark.withAlpha ((juce::uint8) 0x99));
+    setColour (juce::PopupMenu::backgroundColourId, light.brighter (0.15f));
+    setColour (juce::PopupMenu::textColourId, dark);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, accent);
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xFFFFFFFFu));
+    setColour (juce::ComboBox::textColourId, dark);
+}
+
+OskaraLookAndFeel::~OskaraLookAndFeel() = default;
+
+juce::Font OskaraLookAndFeel::getPopupMenuFont()
+{
+    return makeBoldFont (15.0f);
+}
+
+void OskaraLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                      juce::ComboBox&)
+{
+    const auto h = (float) height;
+    const auto w = (float) width;
+    const juce::Rectangle<float> r (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f));
+
+    g.setColour (light);
+    g.fillRoundedRectangle (r, 0.22f * h);
+    g.setColour (dark.withAlpha ((juce::uint8) 0xCC));
+    g.drawRoundedRectangle (r, 0.22f * h, juce::jmax (1.5f, 0.06f * h));
+
+    const float cx = w - 0.55f * h, cy = 0.5f * h, s = 0.14f * h;
+    juce::Path arrows;
+    arrows.addTriangle (cx - s, cy - 0.4f * s, cx + s, cy - 0.4f * s, cx, cy - 1.6f * s);
+    arrows.addTriangle (cx - s, cy + 0.4f * s, cx + s, cy + 0.4f * s, cx, cy + 1.6f * s);
+    g.setColour (dark);
+    g.fillPath (arrows);
+}
+
+juce::Font OskaraLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return makeBoldFont ((float) box.getHeight() * 0.58f);
+}
+
+void OskaraLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (juce::roundToInt ((float) box.getHeight() * 0.2f), 0,
+                     box.getWidth() - box.getHeight(), box.getHeight());
+    label.setFont (getComboBoxFont (box));
+    label.setJustificationType (juce::Justification::centredLeft);
+}
+
+juce::Font OskaraLookAndFeel::getSliderPopupFont (juce::Slider&)
+{
+    return makeBoldFont (15.0f);
+}
+
+int OskaraLookAndFeel::getSliderPopupPlacement (juce::Slider&)
+{
+    return juce::BubbleComponent::above;
+}
