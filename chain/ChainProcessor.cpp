@@ -124,22 +124,11 @@ void ChainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
-    // A mono block longer than prepared goes through in scratch-sized chunks: no allocation here.
-    const int chunkSize = (int) monoScratch.size();
-
-    for (int start = 0; start < n; start += chunkSize)
+    SingleProcessorDetail::processMonoInChunks (left, n, monoScratch, [&] (float* chunkLeft, float* chunkRight, int count)
     {
-        const int count = std::min (chunkSize, n - start);
-        float* chunkLeft = left + start;
-        float* chunkRight = monoScratch.data();
-
-        std::copy (chunkLeft, chunkLeft + count, chunkRight);
         for (int i = 0; i < numStages; ++i)
             stages[(size_t) i]->process (chunkLeft, chunkRight, count);
-
-        for (int i = 0; i < count; ++i)
-            chunkLeft[i] = (chunkRight[i] + chunkLeft[i]) * 0.5f;
-    }
+    });
 }
 
 bool ChainProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

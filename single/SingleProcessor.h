@@ -34,6 +34,29 @@ namespace SingleProcessorDetail
     // default and clamps the others into the row's range, so a damaged blob cannot reach the engine.
     // The chain passes each slot's ID prefix.
     void sanitiseStoredValues (juce::ValueTree& state, const ParamSpecTable& table, const juce::String& idPrefix = {});
+
+    // Runs a mono block as a pair whose right side is a copy of it, then folds the pair back to its
+    // average. Goes through in scratch-sized chunks, so a block longer than prepared allocates nothing.
+    template <typename ProcessPair>
+    void processMonoInChunks (float* mono, int numSamples, std::vector<float>& scratch, ProcessPair&& processPair)
+    {
+        const int chunkSize = (int) scratch.size();
+        if (chunkSize == 0)
+            return;
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const int count = std::min (chunkSize, numSamples - start);
+            float* left = mono + start;
+            float* right = scratch.data();
+
+            std::copy (left, left + count, right);
+            processPair (left, right, count);
+
+            for (int i = 0; i < count; ++i)
+                left[i] = (left[i] + right[i]) * 0.5f;
+        }
+    }
 }
 
 template <typename Engine>
@@ -95,22 +118,9 @@ public:
             return;
         }
 
-        // A mono block longer than prepared goes through in scratch-sized chunks: no allocation here.
-        float* mono = buffer.getWritePointer (0);
-        const int chunkSize = (int) monoScratch.size();
-
-        for (int start = 0; start < n; start += chunkSize)
-        {
-            const int count = std::min (chunkSize, n - start);
-            float* left = mono + start;
-            float* right = monoScratch.data();
-
-            std::copy (left, left + count, right);
-            engine.process (left, right, count);
-
-            for (int i = 0; i < count; ++i)
-                left[i] = (left[i] + right[i]) * 0.5f;
-        }
+        SingleProcessorDetail::processMonoInChunks (buffer.getWritePointer (0), n, monoScratch,
+                                                    [this] (float* left, float* right, int count)
+                                                    { engine.process (left, right, count); });
     }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override

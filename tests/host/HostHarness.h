@@ -3,10 +3,13 @@
 // Host-level test support: load a built VST3 bundle through JUCE's hosting the way a DAW does,
 // run blocks, save and restore state, and read parameters by their plug-in IDs.
 
+#include "EngineHarness.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -246,5 +249,59 @@ namespace hosttest
     inline void pumpMessages (int milliseconds = 50)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // <bundle>/Contents/x86_64-linux/<name>.so, the path CMake hands a test, to its bundle.
+    inline juce::String bundleOfModule (const char* modulePath)
+    {
+        return juce::File (modulePath).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+    }
+
+    // Block sizes and sample positions for the robustness runs, the same on every machine.
+    struct Xorshift
+    {
+        std::uint32_t s;
+        std::uint32_t next()
+        {
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            return s;
+        }
+        int upTo (int maximum) { return (int) (next() % (std::uint32_t) (maximum + 1)); }
+    };
+
+    // Blocks of every size from 0 to maxBlock, with NaN and infinite samples now and then;
+    // returns the number of non-finite output samples.
+    inline int runRoughBlocks (juce::AudioPluginInstance& plugin, int numChannels, int maxBlock, int totalSamples, std::uint32_t seed)
+    {
+        Xorshift random { seed };
+        auto noise = testNoise (maxBlock, 0.7f, seed);
+        juce::AudioBuffer<float> buffer (numChannels, maxBlock);
+        int nonFinite = 0;
+
+        for (int done = 0, count = 0; done < totalSamples; ++count)
+        {
+            const int n = count % 7 == 0 ? 0 : count % 7 == 1 ? maxBlock : random.upTo (maxBlock);
+            buffer.setSize (numChannels, n, false, false, true);
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, noise[(size_t) ((i + ch * 17 + done) % maxBlock)]);
+
+            if (n > 0 && count % 5 == 3)
+            {
+                buffer.setSample (0, random.upTo (n - 1), std::numeric_limits<float>::quiet_NaN());
+                buffer.setSample (numChannels - 1, random.upTo (n - 1), std::numeric_limits<float>::infinity());
+                buffer.setSample (0, random.upTo (n - 1), -std::numeric_limits<float>::infinity());
+            }
+
+            runBlock (plugin, buffer);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+            done += n;
+        }
+        return nonFinite;
     }
 }

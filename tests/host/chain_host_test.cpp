@@ -18,17 +18,11 @@ using namespace hosttest;
 
 namespace
 {
-    // <bundle>/Contents/x86_64-linux/<name>.so
-    juce::String bundleOf (const char* module)
-    {
-        return juce::File (module).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-    }
-
-    const juce::String chainBundle = bundleOf (HV_MODULE_HOLLVANECHAIN);
+    const juce::String chainBundle = bundleOfModule (HV_MODULE_HOLLVANECHAIN);
 
     // The single plug-in that carries the engine of each chain slot.
     const juce::String singleBundles[numChainSlots] {
-        bundleOf (HV_MODULE_WISTRELFX), bundleOf (HV_MODULE_ZELVIKFX), bundleOf (HV_MODULE_GORVELFX),
+        bundleOfModule (HV_MODULE_WISTRELFX), bundleOfModule (HV_MODULE_ZELVIKFX), bundleOfModule (HV_MODULE_GORVELFX),
     };
 
     juce::String slotId (int slot, const char* rowId)
@@ -352,54 +346,6 @@ TEST_F (ChainHost, OneActiveSlotSoundsLikeItsSinglePlugIn)
     // All slots off: both layouts come out bit for bit.
     for (int channels : { 2, 1 })
         EXPECT_EQ (renderChain (3, {}, channels), soundInput (channels));
-}
-
-namespace
-{
-    struct Xorshift
-    {
-        std::uint32_t s;
-        std::uint32_t next()
-        {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            return s;
-        }
-        int upTo (int maximum) { return (int) (next() % (std::uint32_t) (maximum + 1)); }
-    };
-
-    // Blocks of every size from 0 to maxBlock with NaN and infinite samples now and then;
-    // returns the number of non-finite output samples.
-    int runRoughBlocks (juce::AudioPluginInstance& plugin, int numChannels, int maxBlock, int totalSamples, std::uint32_t seed)
-    {
-        Xorshift random { seed };
-        const auto noise = testNoise (maxBlock, 0.7f, seed);
-        juce::AudioBuffer<float> buffer (numChannels, maxBlock);
-        int nonFinite = 0;
-
-        for (int done = 0, count = 0; done < totalSamples; ++count)
-        {
-            const int n = count % 7 == 0 ? 0 : count % 7 == 1 ? maxBlock : random.upTo (maxBlock);
-            buffer.setSize (numChannels, n, false, false, true);
-            for (int ch = 0; ch < numChannels; ++ch)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, noise[(size_t) ((i + ch * 17 + done) % maxBlock)]);
-
-            if (n > 0 && count % 5 == 3)
-            {
-                buffer.setSample (0, random.upTo (n - 1), std::numeric_limits<float>::quiet_NaN());
-                buffer.setSample (numChannels - 1, random.upTo (n - 1), std::numeric_limits<float>::infinity());
-            }
-
-            runBlock (plugin, buffer);
-            for (int ch = 0; ch < numChannels; ++ch)
-                for (int i = 0; i < n; ++i)
-                    nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
-            done += n;
-        }
-        return nonFinite;
-    }
 }
 
 TEST_F (ChainHost, SurvivesRatesBlockSizesAndBadSamples)
