@@ -831,20 +831,20 @@ juce::Image drawLogo (int width, int height, bool onDark)
 
     const float textX = emblem.getRight() + 0.12f * H;
     const Rectf textArea (textX, 0.0f, W - textX - 0.02f * W, H);
-    float h = 0.62f * H;
+    float h = 0.5f * H;
     while (textWidth (titleFont (h).withExtraKerningFactor (0.16f), "VELLORAN") > textArea.getWidth() && h > 4.0f)
         h -= 1.0f;
     g.setColour (ink);
     g.setFont (titleFont (h).withExtraKerningFactor (0.16f));
-    g.drawText ("VELLORAN", textArea.withHeight (0.68f * H), juce::Justification::centredLeft, false);
+    g.drawText ("VELLORAN", Rectf (textX, 0.1f * H, textArea.getWidth(), 0.52f * H), juce::Justification::centredLeft, false);
     g.setColour (orange);
-    g.fillRect (textX, 0.7f * H, textArea.getWidth(), 0.012f * H + 1.0f);
+    g.fillRect (textX, 0.67f * H, textArea.getWidth(), 0.012f * H + 1.0f);
     g.setColour (ink.withAlpha (0.85f));
     float sub = 0.17f * H;
     while (textWidth (labelFont (sub).withExtraKerningFactor (0.42f), "AUDIO PRODUCTIONS") > textArea.getWidth() && sub > 4.0f)
         sub -= 1.0f;
     g.setFont (labelFont (sub).withExtraKerningFactor (0.42f));
-    g.drawText ("AUDIO PRODUCTIONS", Rectf (textX, 0.74f * H, textArea.getWidth(), 0.22f * H), juce::Justification::centredLeft, false);
+    g.drawText ("AUDIO PRODUCTIONS", Rectf (textX, 0.71f * H, textArea.getWidth(), 0.22f * H), juce::Justification::centredLeft, false);
     return image;
 }
 
