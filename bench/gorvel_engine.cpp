@@ -33,9 +33,10 @@ void renderBlocks (benchmark::State& state, const std::vector<std::pair<const ch
         benchmark::ClobberMemory();
     }
 
+    // per_stereo_sample prints as time per sample ("320ns"); realtime as seconds of audio per second of CPU.
     const auto samples = (double) state.iterations() * blockSize;
-    state.counters["ns_per_sample"] = benchmark::Counter (samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
+    state.counters["per_stereo_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
 void GorvelDefaults (benchmark::State& state) { renderBlocks (state, {}); }

@@ -4,6 +4,7 @@
 #include "engines/FactoryPreset.h"
 
 #include <cstdint>
+#include <limits>
 
 // The bottle-resonance effect: every channel blows a small modelled bottle whose pitch and air
 // are moved by a pulse LFO, a random "turbulence" walk and random "gurgle" bursts.
@@ -31,6 +32,19 @@ public:
         float resonanceLevel = 0.0f;
         // The same seed in both voices, so both channels blow identical air.
         NoiseSource noise { 4242 };
+
+        // Coefficients that depend only on the sample rate and on settings that come to rest once
+        // smoothed; recomputed when their inputs change, so the result is the same bit for bit.
+        struct Coefficients
+        {
+            static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
+            float rate = unset, liquid = unset, airspeed = unset, cork = unset, echodamp = unset;
+            float attack = 0.0f, release = 0.0f, glassCorner = 0.0f;
+            float liquidScale = 0.0f, airCutoff = 0.0f, loopDamp = 0.0f, toneDamp = 0.0f, echoDamp = 0.0f;
+
+            void update (const float* smoothed, float sampleRate) noexcept;
+        };
+        Coefficients coefficients;
 
         // One sample of this channel, returned after the common output stage.
         float process (float input, const float* smoothed, float lfo, float walk, float gurgleEnvelope,
@@ -72,6 +86,11 @@ private:
     bool screamOn = false;
     bool pressureOn = false;
     float gurgleDecay = 1.0f;
+
+    // The walk's glide coefficient, kept until its rate or the sample rate changes.
+    float walkGlideRate = Voice::Coefficients::unset;
+    float walkGlideFs = Voice::Coefficients::unset;
+    float walkGlide = 0.0f;
 
     float resonancePeak = 0.0f; // left voice only, from block start
     float leftLfo = 0.0f;       // the last sample's left LFO, for the traces
