@@ -214,6 +214,8 @@ void ZelvikEngine::processSample (float inL, float inR, float& outL, float& outR
     lfoPhase += sm[Row::speed] / sampleRate;
     if (lfoPhase >= 1.0f)
         lfoPhase -= std::floor (lfoPhase);
+    if (! (lfoPhase >= 0.0f))
+        lfoPhase = 0.0f; // reset() keeps the phase, so a phase spoilt by a bad sample rate must not stick
     const float pulseExponent = 1.0f - 0.92f * sm[Row::pulse];
     const float rightPhase = lfoPhase + 0.5f * sm[ParamRow::spread];
     lfoLeft = shapeLfo (std::sin (twoPi * lfoPhase), pulseExponent);

@@ -479,22 +479,31 @@ TEST (ZelvikEngine, NonFiniteParametersKeepTheSoundFinite)
     }
 }
 
-// Before any prepare the engine runs at 44.1 kHz; a new rate in the middle of sound restarts cleanly.
+// Before any prepare the engine runs at 44.1 kHz; a new rate in the middle of sound restarts cleanly,
+// and even a nonsense rate of 0 leaves the engine sounding once it is prepared properly again.
 TEST (ZelvikEngine, ProcessBeforePrepareAndRateChangesMidSound)
 {
     Harness h;
     h.set ("input", 24.0f);
     const float bound = saturationPeak * std::pow (10.0f, -0.3f * 0.05f) * 1.000001f;
-    for (double rate : { 0.0, 96000.0, 8000.0, 384000.0, 44100.0 })
+    const double unprepared = -1.0;
+    for (double rate : { unprepared, 96000.0, 8000.0, 0.0, 384000.0, 44100.0 })
     {
-        if (rate > 0.0)
+        if (rate != unprepared)
             h.engine.prepare (rate, 64); // the engine ignores the block size: it gets 1000-sample blocks
         auto s = noisePair (8000, 1.0f);
         h.process (s.left, s.right, 1000);
+
+        double energy = 0.0;
         for (size_t i = 0; i < s.left.size(); ++i)
         {
             ASSERT_TRUE (std::isfinite (s.left[i]) && std::isfinite (s.right[i])) << "rate " << rate;
             ASSERT_LE (std::max (std::fabs (s.left[i]), std::fabs (s.right[i])), bound) << "rate " << rate;
+            energy += (double) s.left[i] * s.left[i];
+        }
+        if (rate != 0.0)
+        {
+            EXPECT_GT (energy / (double) s.left.size(), 1e-3) << "rate " << rate;
         }
     }
 }
