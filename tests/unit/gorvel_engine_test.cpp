@@ -353,6 +353,27 @@ TEST (GorvelEngine, NonFiniteParametersAreIgnored)
         }
 }
 
+// An added voice at 0.001 is skipped outright: the output is the same bit for bit as at 0.
+TEST (GorvelEngine, AddedVoicesAtOneThousandthAreSkipped)
+{
+    auto render = [] (const char* id, float amount)
+    {
+        Harness h;
+        h.set (id, amount);
+        h.engine.prepare (44100.0, 512);
+        auto l = testNoise (8192, 0.5f, 23), r = testNoise (8192, 0.5f, 24);
+        h.process (l, r, 512);
+        return l;
+    };
+
+    for (const char* id : { "hollowbass", "whistle", "subblow", "glassres" })
+    {
+        const auto off = render (id, 0.0f);
+        EXPECT_EQ (render (id, 0.001f), off) << id;
+        EXPECT_NE (render (id, 0.002f), off) << id;
+    }
+}
+
 // Odd block sizes, no prepare at all, and a new sample rate in the middle of sound.
 TEST (GorvelEngine, SurvivesOddBlocksMissingPrepareAndRateChanges)
 {
