@@ -3,6 +3,7 @@
 #include "engines/EngineParameters.h"
 #include "engines/FactoryPreset.h"
 #include "engines/PresetApplier.h"
+#include "panel/PanelLayout.h"
 #include "panel/PresetHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,9 +18,11 @@ class ZelvikEngine;
 
 // The compile-time constants that differ between the single-effect plug-ins.
 template <typename Engine> struct SingleTraits;
-template <> struct SingleTraits<GorvelEngine>  { static constexpr const char* title = "GORVEL FX"; };
-template <> struct SingleTraits<WistrelEngine> { static constexpr const char* title = "WISTREL FX"; };
-template <> struct SingleTraits<ZelvikEngine>  { static constexpr const char* title = "ZELVIK FX"; };
+template <> struct SingleTraits<GorvelEngine>  { static constexpr const char* title = "GORVEL FX";  static constexpr const PanelLayout* layout = &gorvelPanelLayout; };
+template <> struct SingleTraits<WistrelEngine> { static constexpr const char* title = "WISTREL FX"; static constexpr const PanelLayout* layout = &wistrelPanelLayout; };
+template <> struct SingleTraits<ZelvikEngine>  { static constexpr const char* title = "ZELVIK FX";  static constexpr const PanelLayout* layout = &zelvikPanelLayout; };
+
+template <typename Engine> class SingleEditor;
 
 // Non-template parts, shared by the three plug-ins.
 namespace SingleProcessorDetail
@@ -135,7 +138,7 @@ public:
     bool supportsMPE() const override { return false; }
 
     bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    juce::AudioProcessorEditor* createEditor() override { return new SingleEditor<Engine> (*this); }
 
     int getNumPrograms() override { return (int) Engine::getFactoryPresets().size(); }
     int getCurrentProgram() override { return currentProgram.load(); }
@@ -193,6 +196,7 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
     Engine engine;
+    const PanelLayout* layout = SingleTraits<Engine>::layout;   // read only when the editor is built
 
 private:
     // Mono blocks up to this size never need chunking, whatever block size was prepared.
@@ -205,3 +209,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleProcessor)
 };
+
+#include "single/SingleEditor.h"

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "engines/EngineBase.h"
+#include "panel/AboutOverlay.h"
+#include "panel/BottleSlider.h"
+#include "panel/ImageFader.h"
+#include "panel/LivingKnob.h"
+#include "panel/OskaraLookAndFeel.h"
+#include "panel/OverlayToggle.h"
+#include "panel/PanelLayout.h"
+#include "panel/PresetHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One effect's editor panel, built entirely from its layout record: controls attached to the
+// parameter state, a preset box on a PresetHost, and the engine's telemetry on a 33 ms timer.
+class ProductPanel : public juce::Component,
+                     public juce::Timer
+{
+public:
+    using AboutOverlay = ::AboutOverlay;
+    using TitleHotspot = ::TitleHotspot;
+
+    // layout, telemetry, the parameter state and the preset host must outlive the panel.
+    ProductPanel (const PanelLayout& layout, juce::AudioProcessorValueTreeState& parameters,
+                  const juce::String& idPrefix, const EngineTelemetry* telemetry, PresetHost* presetHost,
+                  std::function<void()> onPanic, const juce::String& title);
+    ~ProductPanel() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    // Refills the box from the preset host and selects its current preset, without notification.
+    void refreshPresetBox();
+
+    // A design-unit rectangle at the panel's current scale.
+    juce::Rectangle<float> scaleRect (juce::Rectangle<int> designRect) const;
+
+    static float smoothTowards (float value, float target, float up, float down);
+
+    // Needle angle in radians, clockwise from straight up: -20 dB and below 50 degrees left, +3 dB and above 48 right.
+    static float needleAngle (float level);
+
+    // Lit segments (of 22) of an LED ladder showing this level.
+    static int litLadderSegments (float level);
+
+private:
+    friend struct ProductPanelTestAccess;
+
+    float scale() const;
+    juce::Rectangle<int> scaledBounds (juce::Rectangle<int> designRect) const;
+
+    void onPanicClick();
+    void onPresetBoxChange();
+    void onInfoClick();
+
+    void takeSnapshot();
+    void repaintDisplays();
+
+    void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour base) const;
+    void drawTraces (juce::Graphics& g) const;
+    void drawScopeSnapshot (juce::Graphics& g) const;
+    void drawLedLadders (juce::Graphics& g) const;
+    void drawNeedle (juce::Graphics& g, const NeedleEntry& needle) const;
+    void drawStatusLeds (juce::Graphics& g) const;
+    void drawLed (juce::Graphics& g, juce::Rectangle<int> designRect, juce::Colour colour, bool lit) const;
+
+    const PanelLayout* layout;
+    const EngineTelemetry* telemetry;
+    PresetHost* presetHost;
+    std::function<void()> onPanic;
+    juce::String title;
+    OskaraLookAndFeel lookAndFeel;
+    juce::Image background;
+    juce::Colour colours[7];
+    juce::Colour traceScreenColour;
+    std::vector<std::unique_ptr<LivingKnob>> knobs;
+    std::vector<std::unique_ptr<BottleSlider>> bottles;
+    std::vector<std::unique_ptr<OverlayToggle>> toggles;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::unique_ptr<ImageFader> outputFader;
+    std::unique_ptr<ImageFader> ceilingFader;
+    std::unique_ptr<OverlayToggle> bypassToggle;
+    PanicButton panicButton;
+    juce::ComboBox presetBox;
+    std::unique_ptr<TitleHotspot> infoHotspot;
+    std::unique_ptr<AboutOverlay> aboutOverlay;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    float needleLevels[3] {};
+    float ladderLevels[2] {};
+    float spiralPhase = 0.0f;
+    bool signalLed = false;
+    bool clipLed = false;
+    std::vector<float> snapshot;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductPanel)
+};
+
+// Strokes a path three times, wide and faint to narrow and solid.
+void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width);
