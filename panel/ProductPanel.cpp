@@ -118,6 +118,9 @@ ProductPanel::ProductPanel (const PanelLayout& layoutToUse, juce::AudioProcessor
         parameters, idPrefix + "output", *outputFader));
     sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         parameters, idPrefix + "ceiling", *ceilingFader));
+    // JUCE's attachment gives every slider a double-click default; the faders keep none.
+    outputFader->setDoubleClickReturnValue (false, 0.0);
+    ceilingFader->setDoubleClickReturnValue (false, 0.0);
 
     bypassToggle = std::make_unique<OverlayToggle> (0, accent, juce::Image());
     addAndMakeVisible (*bypassToggle);

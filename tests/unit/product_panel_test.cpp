@@ -1,0 +1,580 @@
+// ProductPanel in-process: layout at several sizes, attachments under a slot prefix, the preset box,
+// Panic, and what the timer makes of a telemetry block filled by hand.
+
+#include "ParameterStateProcessor.h"
+#include "engines/EngineParameters.h"
+#include "engines/GorvelEngine.h"
+#include "engines/WistrelEngine.h"
+#include "engines/ZelvikEngine.h"
+#include "panel/ParameterTooltips.h"
+#include "panel/ProductPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dlfcn.h>
+#include <limits>
+
+struct ProductPanelTestAccess
+{
+    static auto& knobs (ProductPanel& p) { return p.knobs; }
+    static auto& bottles (ProductPanel& p) { return p.bottles; }
+    static auto& toggles (ProductPanel& p) { return p.toggles; }
+    static ImageFader& outputFader (ProductPanel& p) { return *p.outputFader; }
+    static ImageFader& ceilingFader (ProductPanel& p) { return *p.ceilingFader; }
+    static OverlayToggle& bypassToggle (ProductPanel& p) { return *p.bypassToggle; }
+    static PanicButton& panicButton (ProductPanel& p) { return p.panicButton; }
+    static juce::ComboBox& presetBox (ProductPanel& p) { return p.presetBox; }
+    static ProductPanel::TitleHotspot& infoHotspot (ProductPanel& p) { return *p.infoHotspot; }
+    static ProductPanel::AboutOverlay& aboutOverlay (ProductPanel& p) { return *p.aboutOverlay; }
+    static const float* needleLevels (ProductPanel& p) { return p.needleLevels; }
+    static const float* ladderLevels (ProductPanel& p) { return p.ladderLevels; }
+    static float spiralPhase (ProductPanel& p) { return p.spiralPhase; }
+    static bool signalLed (ProductPanel& p) { return p.signalLed; }
+    static bool clipLed (ProductPanel& p) { return p.clipLed; }
+    static const std::vector<float>& snapshot (ProductPanel& p) { return p.snapshot; }
+};
+
+using Access = ProductPanelTestAccess;
+
+namespace
+{
+    struct FakePresetHost : PresetHost
+    {
+        juce::StringArray names { "Empty Jug Howl", "Init", "Soft Blow" };
+        int current = 0;
+        std::vector<int> loads;
+
+        int getNumPresets() override { return names.size(); }
+        juce::String getPresetName (int index) override { return names[index]; }
+        int getCurrentPreset() override { return current; }
+        void setCurrentPreset (int index) override { loads.push_back (index); current = index; }
+    };
+
+    struct Effect
+    {
+        const PanelLayout* layout;
+        const ParamSpecTable& (*specs)();
+    };
+
+    const Effect wistrel { &wistrelPanelLayout, &WistrelEngine::getParamSpecs };
+    const Effect zelvik { &zelvikPanelLayout, &ZelvikEngine::getParamSpecs };
+    const Effect gorvel { &gorvelPanelLayout, &GorvelEngine::getParamSpecs };
+
+    juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout (const ParamSpecTable& specs, const juce::String& prefix)
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        addEngineParameters (layout, specs, prefix, {});
+        return layout;
+    }
+
+    // A window on a bare X server draws a harmless BadAtom, which Xlib's default handler turns into an
+    // exit. JUCE has already loaded Xlib; its handler is replaced by one that ignores errors.
+    void ignoreXErrors()
+    {
+        static const bool installed = []
+        {
+            using Handler = int (*) (void*, void*);
+            if (void* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+                if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (xlib, "XSetErrorHandler")))
+                    setHandler ([] (void*, void*) { return 0; });
+            return true;
+        }();
+        (void) installed;
+    }
+
+    // One panel on its own parameter state, preset host and hand-filled telemetry.
+    struct Rig
+    {
+        explicit Rig (const Effect& effect, const juce::String& prefix = {}, std::function<void()> panic = {})
+            : processor (parameterLayout (effect.specs(), prefix)),
+              panel (std::make_unique<ProductPanel> (*effect.layout, processor.state, prefix, &telemetry, &presets,
+                                                     std::move (panic), "TEST FX"))
+        {
+        }
+
+        ~Rig()
+        {
+            if (panel != nullptr && panel->isOnDesktop())
+                panel->removeFromDesktop();
+        }
+
+        // The timer only works while the panel is showing, which needs a window.
+        void show (int width = 1344)
+        {
+            panel->setSize (width, juce::roundToInt ((float) width * 1414.0f / 2688.0f));
+            ignoreXErrors();
+            panel->addToDesktop (0);
+            panel->setVisible (true);
+            ASSERT_TRUE (panel->isShowing());
+        }
+
+        void tick (int count = 1)
+        {
+            for (int i = 0; i < count; ++i)
+                panel->timerCallback();
+        }
+
+        void setReal (const juce::String& id, float value)
+        {
+            auto* param = processor.state.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        }
+
+        ParameterStateProcessor processor;
+        FakePresetHost presets;
+        EngineTelemetry telemetry;
+        std::unique_ptr<ProductPanel> panel;
+    };
+
+    juce::Rectangle<int> rect (int x, int y, int w, int h) { return { x, y, w, h }; }
+}
+
+//==============================================================================
+TEST (ProductPanelLayout, HalfSizeGivesTheWorkedBounds)
+{
+    Rig rig (wistrel);
+    rig.panel->setSize (1344, 707);
+    auto& p = *rig.panel;
+
+    EXPECT_EQ (Access::knobs (p)[0]->getBounds(), rect (53, 190, 125, 125));     // cutoff1
+    EXPECT_EQ (Access::knobs (p)[22]->getBounds(), rect (953, 33, 41, 41));      // input
+    EXPECT_EQ (Access::presetBox (p).getBounds(), rect (122, 42, 198, 24));      // halves to even
+    EXPECT_EQ (Access::bypassToggle (p).getBounds(), rect (336, 40, 73, 26));
+    EXPECT_EQ (Access::panicButton (p).getBounds(), rect (1271, 38, 32, 32));
+    EXPECT_EQ (Access::aboutOverlay (p).getBounds(), rect (0, 0, 1344, 707));
+
+    for (auto& knob : Access::knobs (p))
+        EXPECT_FLOAT_EQ (knob->scale, 0.5f);
+    EXPECT_FLOAT_EQ (Access::outputFader (p).scale, 0.5f);
+    EXPECT_FLOAT_EQ (Access::ceilingFader (p).scale, 0.5f);
+}
+
+TEST (ProductPanelLayout, DesignSizeGivesEveryControlItsLayoutRectangle)
+{
+    for (const auto* effect : { &wistrel, &zelvik, &gorvel })
+    {
+        Rig rig (*effect);
+        rig.panel->setSize (2688, 1414);
+        auto& p = *rig.panel;
+        const auto& layout = *effect->layout;
+        SCOPED_TRACE (layout.effectId);
+
+        EXPECT_EQ (Access::presetBox (p).getBounds(), layout.presetBoxRect);
+        EXPECT_EQ (Access::bypassToggle (p).getBounds(), layout.bypassRect);
+        EXPECT_EQ (Access::outputFader (p).getBounds(), layout.outputFaderRect);
+        EXPECT_EQ (Access::ceilingFader (p).getBounds(), layout.ceilingFaderRect);
+        EXPECT_EQ (Access::panicButton (p).getBounds(), layout.panicRect);
+        EXPECT_EQ (Access::infoHotspot (p).getBounds(), layout.infoRect);
+
+        for (int i = 0; i < layout.bottleCount; ++i)
+        {
+            const auto& row = layout.bottles[i];
+            EXPECT_EQ (Access::bottles (p)[(size_t) i]->getBounds(), rect (row.x, row.y, row.w, row.h));
+            EXPECT_FLOAT_EQ (Access::bottles (p)[(size_t) i]->scale, 1.0f);
+        }
+        for (int i = 0; i < layout.toggleCount; ++i)
+        {
+            const auto& row = layout.toggles[i];
+            EXPECT_EQ (Access::toggles (p)[(size_t) i]->getBounds(), rect (row.x, row.y, row.w, row.h));
+        }
+        for (int i = 0; i < layout.knobCount; ++i)
+        {
+            const auto& row = layout.knobs[i];
+            const auto bounds = Access::knobs (p)[(size_t) i]->getBounds();
+            EXPECT_EQ (bounds.getWidth(), juce::roundToInt (3.0f * row.size)) << row.paramId;
+            EXPECT_NEAR (bounds.toFloat().getCentreX(), row.x, 0.5f) << row.paramId;
+            EXPECT_NEAR (bounds.toFloat().getCentreY(), row.y, 0.5f) << row.paramId;
+        }
+        if (effect == &wistrel)
+        {
+            EXPECT_EQ (Access::knobs (p)[0]->getWidth(), 250);   // size 83.5
+        }
+    }
+}
+
+TEST (ProductPanelLayout, EveryControlStaysCentredOnItsDesignPositionAtAnyWidth)
+{
+    for (const int width : { 672, 1001, 1344, 2000 })
+    {
+        Rig rig (gorvel);
+        rig.panel->setSize (width, width / 2);
+        auto& p = *rig.panel;
+        const float s = (float) width / 2688.0f;
+        SCOPED_TRACE (width);
+
+        for (int i = 0; i < gorvelPanelLayout.knobCount; ++i)
+        {
+            const auto& row = gorvelPanelLayout.knobs[i];
+            const auto b = Access::knobs (p)[(size_t) i]->getBounds().toFloat();
+            EXPECT_NEAR (b.getCentreX(), row.x * s, 1.0f);
+            EXPECT_NEAR (b.getCentreY(), row.y * s, 1.0f);
+            EXPECT_NEAR (b.getWidth(), 3.0f * row.size * s, 1.0f);
+            EXPECT_FLOAT_EQ (Access::knobs (p)[(size_t) i]->scale, s);
+        }
+        for (int i = 0; i < gorvelPanelLayout.bottleCount; ++i)
+        {
+            const auto& row = gorvelPanelLayout.bottles[i];
+            const auto b = Access::bottles (p)[(size_t) i]->getBounds().toFloat();
+            EXPECT_NEAR (b.getX(), (float) row.x * s, 0.5f);
+            EXPECT_NEAR (b.getBottom(), (float) (row.y + row.h) * s, 1.0f);
+        }
+        const auto panic = Access::panicButton (p).getBounds().toFloat();
+        EXPECT_NEAR (panic.getCentreX(), 2574.5f * s, 1.0f);
+        EXPECT_EQ (Access::aboutOverlay (p).getBounds(), p.getLocalBounds());
+    }
+}
+
+//==============================================================================
+TEST (ProductPanelConstruction, BuildsEveryRowStackedInOrder)
+{
+    struct Case { const Effect* effect; size_t knobs, bottles, toggles; };
+    for (const auto& c : { Case { &wistrel, 23, 0, 2 }, Case { &zelvik, 23, 0, 2 }, Case { &gorvel, 10, 13, 2 } })
+    {
+        Rig rig (*c.effect);
+        auto& p = *rig.panel;
+        SCOPED_TRACE (c.effect->layout->effectId);
+
+        EXPECT_EQ (Access::knobs (p).size(), c.knobs);
+        EXPECT_EQ (Access::bottles (p).size(), c.bottles);
+        EXPECT_EQ (Access::toggles (p).size(), c.toggles);
+
+        // Bottom to top: knobs, bottles, toggles, faders, bypass, Panic, preset box, Info, overlay.
+        std::vector<juce::Component*> expected;
+        for (auto& k : Access::knobs (p)) expected.push_back (k.get());
+        for (auto& b : Access::bottles (p)) expected.push_back (b.get());
+        for (auto& t : Access::toggles (p)) expected.push_back (t.get());
+        for (juce::Component* fixed : std::initializer_list<juce::Component*> {
+                 &Access::outputFader (p), &Access::ceilingFader (p), &Access::bypassToggle (p), &Access::panicButton (p),
+                 &Access::presetBox (p), &Access::infoHotspot (p), &Access::aboutOverlay (p) })
+            expected.push_back (fixed);
+
+        ASSERT_GE (p.getNumChildComponents(), (int) expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (p.getChildComponent ((int) i), expected[i]) << i;
+
+        EXPECT_FALSE (Access::aboutOverlay (p).isVisible());
+        EXPECT_TRUE (Access::panicButton (p).isVisible());
+        EXPECT_EQ (&p.getLookAndFeel(), &Access::knobs (p)[0]->getLookAndFeel());
+    }
+}
+
+TEST (ProductPanelConstruction, TooltipsComeFromTheTableAndTheFixedTexts)
+{
+    Rig rig (zelvik);
+    auto& p = *rig.panel;
+
+    EXPECT_EQ (Access::knobs (p)[0]->getTooltip(), parameterTooltip ("zelvik", "squash"));
+    EXPECT_EQ (Access::knobs (p)[18]->getTooltip(), juce::String::fromUTF8 ("Wet/Dry \xe2\x80\x93 Mischung aus Original und Effekt"));
+    EXPECT_EQ (Access::toggles (p)[1]->getTooltip(), "Output / Druck Limiter");
+    EXPECT_EQ (Access::outputFader (p).getTooltip(), parameterTooltip ("zelvik", "output"));
+    EXPECT_EQ (Access::ceilingFader (p).getTooltip(), parameterTooltip ("zelvik", "ceiling"));
+    EXPECT_TRUE (Access::bypassToggle (p).getTooltip().isEmpty());
+    EXPECT_EQ (Access::panicButton (p).getTooltip(),
+               juce::String::fromUTF8 ("Panic \xe2\x80\x93 stoppt R\xc3\xbc" "ckkopplung und Resonanzen sofort"));
+    EXPECT_EQ (Access::infoHotspot (p).getTooltip(), "Info");
+}
+
+TEST (ProductPanelConstruction, ControlsFollowTheirPrefixedParametersAndKnowTheirDefaults)
+{
+    Rig rig (gorvel, "g_");
+    auto& p = *rig.panel;
+
+    // Bottle 3 is "deepres" (table default 110 Hz), knob 5 is "mix".
+    auto& deepres = *Access::bottles (p)[3];
+    rig.setReal ("g_deepres", 300.0f);
+    EXPECT_NEAR (deepres.getValue(), 300.0, 0.5);
+    EXPECT_TRUE (deepres.isDoubleClickReturnEnabled());
+    EXPECT_NEAR (deepres.getDoubleClickReturnValue(), 110.0, 1.0e-3);
+
+    auto& mix = *Access::knobs (p)[5];
+    mix.setValue (0.25, juce::sendNotificationSync);
+    EXPECT_NEAR (rig.processor.value ("g_mix"), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (mix.getDoubleClickReturnValue(), 0.8, 1.0e-6);
+
+    rig.setReal ("g_output", -6.0f);
+    EXPECT_NEAR (Access::outputFader (p).getValue(), -6.0, 1.0e-3);
+    // JUCE's attachment gives every slider a double-click default; the faders have none.
+    EXPECT_FALSE (Access::outputFader (p).isDoubleClickReturnEnabled());
+    EXPECT_FALSE (Access::ceilingFader (p).isDoubleClickReturnEnabled());
+
+    rig.setReal ("g_bypass", 1.0f);
+    EXPECT_TRUE (Access::bypassToggle (p).getToggleState());
+    Access::toggles (p)[1]->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (rig.processor.value ("g_pressurebtn"), 1.0f);
+}
+
+TEST (ProductPanelConstruction, DestroyedPanelLeavesTheParametersUsable)
+{
+    Rig rig (wistrel, "w_");
+    rig.panel.reset();
+
+    // Every attachment is gone with the panel: changing the parameters touches no freed control.
+    for (const char* id : { "w_cutoff1", "w_output", "w_ceiling", "w_bypass", "w_scream" })
+        rig.setReal (id, 1.0f);
+    EXPECT_EQ (rig.processor.value ("w_bypass"), 1.0f);
+}
+
+//==============================================================================
+TEST (ProductPanelPresets, BoxListsUpperCaseNamesWithIdIndexPlusOne)
+{
+    Rig rig (gorvel);
+    auto& box = Access::presetBox (*rig.panel);
+
+    ASSERT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getItemText (0), "EMPTY JUG HOWL");
+    EXPECT_EQ (box.getItemId (1), 2);
+    EXPECT_EQ (box.getItemText (1), "INIT");
+    EXPECT_EQ (box.getSelectedId(), 1);
+    EXPECT_TRUE (rig.presets.loads.empty());
+
+    // An empty name is left out and the others keep their IDs; no preset is loaded by a refill.
+    rig.presets.names.set (1, {});
+    rig.presets.current = 2;
+    rig.panel->refreshPresetBox();
+    ASSERT_EQ (box.getNumItems(), 2);
+    EXPECT_EQ (box.getItemId (1), 3);
+    EXPECT_EQ (box.getSelectedId(), 3);
+
+    rig.presets.names.clear();
+    rig.panel->refreshPresetBox();
+    EXPECT_EQ (box.getNumItems(), 0);
+    EXPECT_TRUE (rig.presets.loads.empty());
+}
+
+TEST (ProductPanelPresets, UserChoiceLoadsAndTimerFollowsWithoutLoading)
+{
+    Rig rig (wistrel);
+    rig.show();
+    auto& box = Access::presetBox (*rig.panel);
+
+    box.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (rig.presets.loads, std::vector<int> { 2 });
+
+    rig.presets.current = 1;
+    rig.tick();
+    EXPECT_EQ (box.getSelectedId(), 2);
+
+    // An index without an item shows no selection and is re-selected quietly on every tick.
+    rig.presets.current = 12;
+    rig.tick (3);
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (rig.presets.loads, std::vector<int> { 2 });
+}
+
+//==============================================================================
+TEST (ProductPanelPanic, ClickCallsBackOnceAndFlashesForEightShownTicks)
+{
+    int calls = 0;
+    Rig rig (zelvik, {}, [&calls] { ++calls; });
+    auto& panic = Access::panicButton (*rig.panel);
+
+    panic.onClick();
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (panic.flashCount, 8);
+
+    rig.tick (3);   // hidden: the flash does not run down
+    EXPECT_EQ (panic.flashCount, 8);
+
+    rig.show();
+    rig.tick (7);
+    EXPECT_EQ (panic.flashCount, 1);
+    rig.tick (2);
+    EXPECT_EQ (panic.flashCount, 0);
+
+    Rig silent (zelvik);   // no callback: the flash still starts
+    Access::panicButton (*silent.panel).onClick();
+    EXPECT_EQ (Access::panicButton (*silent.panel).flashCount, 8);
+}
+
+TEST (ProductPanelInfo, HotspotShowsTheOverlayInFront)
+{
+    Rig rig (gorvel);
+    rig.panel->setSize (1344, 707);
+    auto& overlay = Access::aboutOverlay (*rig.panel);
+
+    Access::infoHotspot (*rig.panel).onClick();
+    EXPECT_TRUE (overlay.isVisible());
+
+    // In front of everything but the tooltip window, which JUCE keeps always on top.
+    auto& panel = *rig.panel;
+    for (int i = panel.getIndexOfChildComponent (&overlay) + 1; i < panel.getNumChildComponents(); ++i)
+        EXPECT_TRUE (panel.getChildComponent (i)->isAlwaysOnTop()) << i;
+    EXPECT_GT (panel.getIndexOfChildComponent (&overlay), panel.getIndexOfChildComponent (&Access::infoHotspot (panel)));
+}
+
+//==============================================================================
+TEST (ProductPanelTimer, DoesNothingWhileHidden)
+{
+    Rig rig (gorvel);
+    rig.telemetry.levels[0] = 1.0f;
+    rig.telemetry.levels[1] = 1.0f;
+    rig.telemetry.clip = true;
+    rig.telemetry.scope[100] = 0.5f;
+    rig.presets.current = 2;
+
+    rig.tick (5);
+
+    auto& p = *rig.panel;
+    EXPECT_EQ (Access::needleLevels (p)[0], 0.0f);
+    EXPECT_FALSE (Access::signalLed (p));
+    EXPECT_FALSE (Access::clipLed (p));
+    EXPECT_EQ (Access::spiralPhase (p), 0.0f);
+    EXPECT_TRUE (Access::snapshot (p).empty());
+    EXPECT_EQ (Access::presetBox (p).getSelectedId(), 1);
+}
+
+TEST (ProductPanelTimer, MetersAndLedsFollowTheTelemetry)
+{
+    struct Case { const Effect* effect; float thirdTarget; };
+    for (const auto& c : { Case { &zelvik, 1.0f }, Case { &gorvel, 1.5f }, Case { &wistrel, 1.5f } })
+    {
+        Rig rig (*c.effect);
+        rig.show();
+        auto& p = *rig.panel;
+        auto& t = rig.telemetry;
+        SCOPED_TRACE (c.effect->layout->effectId);
+
+        t.levels[0] = 1.0f;
+        t.levels[2] = 1.0f;
+        t.levels[3] = 0.25f;
+        rig.tick();
+        EXPECT_FLOAT_EQ (Access::needleLevels (p)[0], 0.35f);                  // rising: 35 % per tick
+        EXPECT_FLOAT_EQ (Access::needleLevels (p)[2], 0.35f * c.thirdTarget);
+        EXPECT_FLOAT_EQ (Access::ladderLevels (p)[0], 0.3f);                   // 60 % towards sqrt 0.25
+        EXPECT_NEAR (Access::spiralPhase (p), 0.06f, 1.0e-6f);
+
+        rig.tick (80);
+        EXPECT_NEAR (Access::needleLevels (p)[0], 1.0f, 1.0e-4f);
+        EXPECT_NEAR (Access::needleLevels (p)[2], c.thirdTarget, 1.0e-4f);
+        EXPECT_EQ (ProductPanel::litLadderSegments (Access::ladderLevels (p)[0]), 11);
+
+        t.levels[0] = 0.0f;
+        const float before = Access::needleLevels (p)[0];
+        rig.tick();
+        EXPECT_NEAR (Access::needleLevels (p)[0], before * 0.92f, 1.0e-6f);    // falling: 8 % per tick
+
+        // The green LED reads the raw output level; the red one mirrors the clip flag.
+        t.levels[1] = 0.02f;
+        t.clip = true;
+        rig.tick();
+        EXPECT_TRUE (Access::signalLed (p));
+        EXPECT_TRUE (Access::clipLed (p));
+        t.levels[1] = 0.005f;
+        t.clip = false;
+        rig.tick();
+        EXPECT_FALSE (Access::signalLed (p));
+        EXPECT_FALSE (Access::clipLed (p));
+    }
+}
+
+TEST (ProductPanelTimer, NonFiniteLevelsDoNotStickInTheMeters)
+{
+    Rig rig (wistrel);
+    rig.show();
+    auto& t = rig.telemetry;
+
+    t.levels[0] = std::numeric_limits<float>::quiet_NaN();
+    t.levels[2] = std::numeric_limits<float>::infinity();
+    t.levels[3] = -1.0f;
+    rig.tick (3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE (std::isfinite (Access::needleLevels (*rig.panel)[k])) << k;
+    EXPECT_TRUE (std::isfinite (Access::ladderLevels (*rig.panel)[0]));
+
+    t.levels[0] = 1.0f;
+    rig.tick();
+    EXPECT_FLOAT_EQ (Access::needleLevels (*rig.panel)[0], 0.35f);
+}
+
+TEST (ProductPanelTimer, NeedleAnglesAndLadderSegments)
+{
+    const float degree = 0.017453292f;
+    struct Case { float level; float degrees; };
+    for (const auto& c : { Case { 0.0f, -50.0f }, Case { 0.05f, -50.0f }, Case { 0.01f, -50.0f }, Case { 1.0f, 35.2174f },
+                           Case { 1.5f, 48.0f }, Case { 100.0f, 48.0f }, Case { -1.0f, -50.0f } })
+        EXPECT_NEAR (ProductPanel::needleAngle (c.level), c.degrees * degree, 1.0e-4f) << c.level;
+
+    EXPECT_NEAR (ProductPanel::needleAngle (std::pow (10.0f, -10.0f / 20.0f)), ((10.0f * 98.0f / 23.0f) - 50.0f) * degree, 1.0e-4f);
+
+    EXPECT_EQ (ProductPanel::litLadderSegments (0.0f), 0);
+    EXPECT_EQ (ProductPanel::litLadderSegments (0.5f), 11);
+    EXPECT_EQ (ProductPanel::litLadderSegments (1.0f), 22);
+    EXPECT_EQ (ProductPanel::litLadderSegments (3.0f), 22);
+    EXPECT_EQ (ProductPanel::litLadderSegments (std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+TEST (ProductPanelTimer, SnapshotStartsAtTheFirstRisingZeroCrossingInTheSearchWindow)
+{
+    constexpr int ring = EngineTelemetry::scopeSize;
+    struct Case { int writePos; int crossingAfterBase; bool found; };   // crossing: pair (B + c - 1, B + c)
+
+    for (const auto& c : { Case { 0, -1, false }, Case { 1000, 1250, false }, Case { 1000, 1200, true },
+                           Case { 4000, 1, true }, Case { 3000, 600, true } })
+    {
+        Rig rig (zelvik);
+        rig.show();
+        auto& t = rig.telemetry;
+        SCOPED_TRACE (testing::Message() << c.writePos << " / " << c.crossingAfterBase);
+
+        // All negative and distinct, so no crossing exists but the ones placed here.
+        for (int i = 0; i < ring; ++i)
+            t.scope[i] = -(float) (i + 1) / (float) ring;
+        t.scopeWritePos = c.writePos;
+        const int base = (c.writePos + 1872) % ring;
+        if (c.crossingAfterBase > 0)
+            t.scope[(base + c.crossingAfterBase) % ring] = 0.5f;
+
+        rig.tick();
+        const auto& snapshot = Access::snapshot (*rig.panel);
+        ASSERT_EQ (snapshot.size(), 1024u);
+
+        const int start = c.found ? (base + c.crossingAfterBase) % ring : base;
+        for (int j : { 0, 1, 511, 1023 })
+            EXPECT_EQ (snapshot[(size_t) j], t.scope[(start + j) % ring]) << j;
+
+        if (c.crossingAfterBase == 1200)   // the last copied sample is the newest one in the ring
+        {
+            EXPECT_EQ (snapshot[1023], t.scope[(c.writePos + ring - 1) % ring]);
+        }
+    }
+}
+
+//==============================================================================
+TEST (ProductPanelPaint, LitLedsAndTracesReachThePicture)
+{
+    for (const auto* effect : { &wistrel, &zelvik, &gorvel })
+    {
+        Rig rig (*effect);
+        rig.show (1344);
+        auto& p = *rig.panel;
+        auto& t = rig.telemetry;
+        SCOPED_TRACE (effect->layout->effectId);
+
+        const auto led = p.scaleRect (effect->layout->signalLedRect).getCentre().roundToInt();
+        const auto screen = p.scaleRect (effect->layout->scopeRect).toNearestInt();
+        const auto dark = p.createComponentSnapshot (p.getLocalBounds());
+
+        // A full-scale sine everywhere: lit LEDs, a snapshot and two traces.
+        for (int i = 0; i < EngineTelemetry::scopeSize; ++i)
+            t.scope[i] = std::sin ((float) i * 0.05f);
+        for (int i = 0; i < EngineTelemetry::traceSize; ++i)
+        {
+            t.traceA[i] = 0.8f * std::sin ((float) i * 0.1f);
+            t.traceB[i] = std::numeric_limits<float>::quiet_NaN();   // damaged: drawn as 0, not a crash
+        }
+        for (int k = 0; k < EngineTelemetry::numLevels; ++k)
+            t.levels[k] = 0.9f;
+        t.clip = true;
+        rig.tick (10);
+        const auto lit = p.createComponentSnapshot (p.getLocalBounds());
+
+        EXPECT_GT (lit.getPixelAt (led.x, led.y).getGreen(), dark.getPixelAt (led.x, led.y).getGreen() + 40);
+
+        int changed = 0;
+        for (int y = screen.getY(); y < screen.getBottom(); y += 2)
+            for (int x = screen.getX(); x < screen.getRight(); x += 2)
+                changed += lit.getPixelAt (x, y) != dark.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (changed, 200);
+    }
+}
