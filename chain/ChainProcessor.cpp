@@ -1,5 +1,7 @@
 #include "chain/ChainProcessor.h"
 
+#include "chain/ChainEditor.h"
+
 #include "engines/EngineParameters.h"
 #include "engines/FactoryPresets.h"
 #include "engines/PresetApplier.h"
@@ -138,7 +140,7 @@ bool ChainProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* ChainProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ChainEditor (*this);
 }
 
 void ChainProcessor::loadSlotPreset (int slot, int index)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "chain/ChainHeader.h"
+#include "chain/ChainProcessor.h"
+#include "chain/SlotPresets.h"
+#include "panel/OskaraLookAndFeel.h"
+#include "panel/ProductPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+// The chain's window: the header with its stage tabs, order box and program box above three stage
+// panels, of which only the selected one is shown. Resizable at a fixed aspect ratio.
+class ChainEditor : public juce::AudioProcessorEditor,
+                    public juce::Timer
+{
+public:
+    explicit ChainEditor (ChainProcessor& owner);
+    ~ChainEditor() override;
+
+    void resized() override;
+
+    // Shows the panel of one stage and hides the others.
+    void selectStage (int index);
+
+    // Follows the processor's current program without loading it.
+    void timerCallback() override;
+
+    ChainProcessor& processor;
+    std::array<SlotPresets, numChainSlots> slotPresets;
+    ChainHeader header;
+    std::array<std::unique_ptr<ProductPanel>, numChainSlots> panels;
+    std::array<std::unique_ptr<ChainHeader::StageTab>, numChainSlots> tabs;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, numChainSlots> bypassAttachments;
+    juce::ComboBox orderBox;
+    juce::ComboBox programBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> orderAttachment;
+    std::unique_ptr<OskaraLookAndFeel> lookAndFeel;
+
+private:
+    void onChainProgramChange();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainEditor)
+};
