@@ -8,6 +8,7 @@
 #include "engines/ZelvikEngine.h"
 #include "panel/ParameterTooltips.h"
 #include "panel/ProductPanel.h"
+#include "single/SingleProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -577,4 +578,73 @@ TEST (ProductPanelPaint, LitLedsAndTracesReachThePicture)
                 changed += lit.getPixelAt (x, y) != dark.getPixelAt (x, y) ? 1 : 0;
         EXPECT_GT (changed, 200);
     }
+}
+
+//==============================================================================
+TEST (SingleEditor, OpensAtHalfDesignSizeWithLimitsAndRatio)
+{
+    SingleProcessor<ZelvikEngine> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& single = dynamic_cast<SingleEditor<ZelvikEngine>&> (*editor);
+
+    EXPECT_EQ (editor->getBounds(), rect (0, 0, 1344, 707));
+    EXPECT_EQ (single.panel.getBounds(), editor->getLocalBounds());
+    EXPECT_TRUE (editor->isResizable());
+    ASSERT_NE (editor->getConstrainer(), nullptr);
+    const auto& c = *editor->getConstrainer();
+    EXPECT_EQ (c.getMinimumWidth(), 672);
+    EXPECT_EQ (c.getMinimumHeight(), 353);
+    EXPECT_EQ (c.getMaximumWidth(), 2688);
+    EXPECT_EQ (c.getMaximumHeight(), 1414);
+    EXPECT_DOUBLE_EQ (c.getFixedAspectRatio(), 2688.0 / 1414.0);
+
+    editor->setSize (2688, 1414);
+    EXPECT_EQ (single.panel.getBounds(), rect (0, 0, 2688, 1414));
+    EXPECT_EQ (Access::presetBox (single.panel).getBounds(), zelvikPanelLayout.presetBoxRect);
+    EXPECT_EQ (Access::presetBox (single.panel).getText(), "DEEP PLUM SQUASH");
+}
+
+TEST (SingleEditor, PanicResetsTheEngineAtItsNextProcessedBlock)
+{
+    SingleProcessor<GorvelEngine> processor;
+    processor.prepareToPlay (48000.0, 256);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto& panel = dynamic_cast<SingleEditor<GorvelEngine>&> (*editor).panel;
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+
+    Access::panicButton (panel).onClick();
+    EXPECT_TRUE (processor.engine.resetRequested.load());
+
+    // While "bypass" is on the engine does not run, so the request waits.
+    processor.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (processor.engine.resetRequested.load());
+
+    processor.parameters.getParameter ("bypass")->setValueNotifyingHost (0.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_FALSE (processor.engine.resetRequested.load());
+}
+
+TEST (SingleEditor, PresetBoxIsTheProgramListAndAReopenedEditorShowsTheSame)
+{
+    SingleProcessor<WistrelEngine> processor;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& box = Access::presetBox (dynamic_cast<SingleEditor<WistrelEngine>&> (*editor).panel);
+        ASSERT_EQ (box.getNumItems(), processor.getNumPrograms());
+        EXPECT_EQ (box.getItemText (1), "INIT");
+
+        box.setSelectedId (2, juce::sendNotificationSync);
+        EXPECT_EQ (processor.getCurrentProgram(), 1);
+        EXPECT_NEAR (processor.parameters.getRawParameterValue ("cutoff1")->load(), 1200.0f, 0.5f);   // Init: table default
+
+        processor.parameters.getParameter ("mix")->setValueNotifyingHost (0.3f);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> reopened (processor.createEditor());
+    auto& panel = dynamic_cast<SingleEditor<WistrelEngine>&> (*reopened).panel;
+    EXPECT_EQ (Access::presetBox (panel).getSelectedId(), 2);
+    EXPECT_NEAR (Access::knobs (panel)[18]->getValue(), 0.3, 1.0e-6);   // "mix"
 }

@@ -1,0 +1,242 @@
+// The single plug-ins' editors as a VST3 host opens them: default size, host resizing within the
+// limits at the design's ratio, a drawn panel, and closing, also while audio runs.
+// Set HV_SNAPSHOT_DIR to keep each grabbed editor picture as a PNG.
+
+#include "HostHarness.h"
+#include "ScreenGrab.h"
+
+#include "EngineHarness.h"
+#include "panel/PanelImages.h"
+#include "panel/PanelLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+using namespace hosttest;
+
+namespace
+{
+    struct EditorCase
+    {
+        const char* product;
+        const char* module;
+        const PanelLayout* layout;
+    };
+
+    const EditorCase editorCases[] {
+        { "Gorvel FX", HV_MODULE_GORVELFX, &gorvelPanelLayout },
+        { "Wistrel FX", HV_MODULE_WISTRELFX, &wistrelPanelLayout },
+        { "Zelvik FX", HV_MODULE_ZELVIKFX, &zelvikPanelLayout },
+    };
+
+    // The plug-in's editor in a window of ours, as a DAW embeds it; closed before the plug-in goes.
+    struct OpenEditor
+    {
+        explicit OpenEditor (juce::AudioPluginInstance& plugin)
+            : editor (plugin.createEditorIfNeeded())
+        {
+            if (editor == nullptr)
+                return;
+            editor->setTopLeftPosition (60, 40);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pumpMessages (200);
+        }
+
+        ~OpenEditor()
+        {
+            if (editor != nullptr)
+                editor->removeFromDesktop();
+            editor.reset();
+            pumpMessages (50);
+        }
+
+        // Asks for a size as a host's window frame would, and lets the plug-in answer.
+        juce::Rectangle<int> resizeTo (int width, int height)
+        {
+            editor->setSize (width, height);
+            pumpMessages (150);
+            return editor->getLocalBounds();
+        }
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    // Mean absolute difference per colour channel between the picture and the effect's background
+    // stretched to the same size: small when the panel is drawn, large for an empty window.
+    float differenceFromBackground (const juce::Image& picture, const PanelLayout& layout)
+    {
+        const auto background = loadPanelImage (layout.backgroundImage)
+                                    .rescaled (picture.getWidth(), picture.getHeight(), juce::Graphics::mediumResamplingQuality);
+        double sum = 0.0;
+        int count = 0;
+        for (int y = 0; y < picture.getHeight(); y += 3)
+            for (int x = 0; x < picture.getWidth(); x += 3)
+            {
+                const auto a = picture.getPixelAt (x, y), b = background.getPixelAt (x, y);
+                sum += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                     + std::abs (a.getBlue() - b.getBlue());
+                count += 3;
+            }
+        return count > 0 ? (float) (sum / count) : 255.0f;
+    }
+
+    // Waits until the plug-in has painted its panel into the window; returns the last picture.
+    juce::Image grabDrawnEditor (OpenEditor& open, const PanelLayout& layout, const juce::String& snapshotName)
+    {
+        juce::Image picture;
+        for (int attempt = 0; attempt < 30; ++attempt)
+        {
+            pumpMessages (100);
+            if (auto* peer = open.editor->getPeer())
+                picture = grabXWindow (peer->getNativeHandle());
+            if (picture.isValid() && differenceFromBackground (picture, layout) < 40.0f)
+                break;
+        }
+
+        if (const char* dir = std::getenv ("HV_SNAPSHOT_DIR"); dir != nullptr && picture.isValid())
+        {
+            const auto file = juce::File (dir).getChildFile (snapshotName + ".png");
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            juce::PNGImageFormat().writeImageToStream (picture, stream);
+        }
+        return picture;
+    }
+
+    // Feeds the plug-in blocks of noise on a thread of its own, as a host's audio thread does.
+    struct AudioRunner
+    {
+        explicit AudioRunner (juce::AudioPluginInstance& pluginToRun)
+            : plugin (pluginToRun),
+              thread ([this]
+                      {
+                          const auto noise = testNoise (512, 0.6f, 5);
+                          juce::AudioBuffer<float> buffer (2, 512);
+                          while (! stop.load())
+                          {
+                              for (int ch = 0; ch < 2; ++ch)
+                                  buffer.copyFrom (ch, 0, noise.data(), 512);
+                              runBlock (plugin, buffer);
+                              for (int ch = 0; ch < 2; ++ch)
+                                  for (int i = 0; i < 512; ++i)
+                                      nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
+                              ++blocks;
+                              std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                          }
+                      })
+        {
+        }
+
+        ~AudioRunner() { finish(); }
+
+        void finish()
+        {
+            stop.store (true);
+            if (thread.joinable())
+                thread.join();
+        }
+
+        juce::AudioPluginInstance& plugin;
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::atomic<int> nonFinite { 0 };
+        std::thread thread;
+    };
+
+    class EditorHost : public ::testing::TestWithParam<EditorCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            plugin = loadBundle (bundleOfModule (GetParam().module));
+            ASSERT_TRUE (prepare (*plugin, 48000.0, 512));
+        }
+
+        void TearDown() override { plugin.reset(); }
+
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
+}
+
+TEST_P (EditorHost, OpensAtDefaultSizeAndShowsItsPanel)
+{
+    ASSERT_TRUE (plugin->hasEditor());
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    EXPECT_EQ (open.editor->getWidth(), 1344);
+    EXPECT_EQ (open.editor->getHeight(), 707);
+
+    const auto picture = grabDrawnEditor (open, *GetParam().layout, juce::String (GetParam().product) + " idle");
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_LT (differenceFromBackground (picture, *GetParam().layout), 40.0f);
+
+    // An empty window of the same size is far from the panel's picture.
+    juce::Image blank (juce::Image::RGB, picture.getWidth(), picture.getHeight(), true);
+    EXPECT_GT (differenceFromBackground (blank, *GetParam().layout), 40.0f);
+}
+
+TEST_P (EditorHost, HostResizingStaysWithinTheLimitsAtTheDesignRatio)
+{
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+
+    struct Case { int width, height; };
+    for (const auto& c : { Case { 2688, 1414 }, Case { 672, 353 }, Case { 4000, 3000 }, Case { 100, 100 },
+                           Case { 2000, 600 }, Case { 1000, 1000 }, Case { 1344, 707 } })
+    {
+        const auto bounds = open.resizeTo (c.width, c.height);
+        SCOPED_TRACE (testing::Message() << c.width << " x " << c.height << " -> " << bounds.getWidth() << " x " << bounds.getHeight());
+
+        EXPECT_GE (bounds.getWidth(), 672);
+        EXPECT_GE (bounds.getHeight(), 353);
+        EXPECT_LE (bounds.getWidth(), 2688);
+        EXPECT_LE (bounds.getHeight(), 1414);
+        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 2688.0 / 1414.0, 0.01);
+        if (c.width == 2688 && c.height == 1414)
+        {
+            EXPECT_EQ (bounds, juce::Rectangle<int> (2688, 1414));
+        }
+    }
+
+    EXPECT_EQ (open.editor->getWidth(), 1344);
+    const auto picture = grabDrawnEditor (open, *GetParam().layout, juce::String (GetParam().product) + " resized");
+    EXPECT_LT (differenceFromBackground (picture, *GetParam().layout), 40.0f);
+}
+
+TEST_P (EditorHost, OpensResizesAndClosesWhileAudioRuns)
+{
+    AudioRunner audio (*plugin);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        OpenEditor open (*plugin);
+        ASSERT_NE (open.editor, nullptr);
+        EXPECT_EQ (open.editor->getWidth(), 1344);
+
+        if (round == 0)
+        {
+            // The meters, LEDs and screens of a running engine.
+            const auto picture = grabDrawnEditor (open, *GetParam().layout, juce::String (GetParam().product) + " running");
+            EXPECT_LT (differenceFromBackground (picture, *GetParam().layout), 40.0f);
+        }
+
+        open.resizeTo (2016, 1061);
+        open.resizeTo (800, 421);
+    }
+
+    const int blocksWithEditors = audio.blocks.load();
+    pumpMessages (100);
+    audio.finish();
+
+    EXPECT_GT (blocksWithEditors, 20);
+    EXPECT_GT (audio.blocks.load(), blocksWithEditors);   // still processing after the last close
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (SinglePlugins, EditorHost, ::testing::ValuesIn (editorCases),
+                          [] (const auto& info) { return juce::String (info.param.product).removeCharacters (" ").toStdString(); });
