@@ -11,6 +11,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <memory>
+#include <typeinfo>
 
 namespace
 {
@@ -827,4 +828,140 @@ TEST_F (ControlsTest, HotspotOpensTheOverlayAndAnyClickOnTheOverlayClosesIt)
     mouse.release (400.0f, 30.0f);   // released over the hotspot's place: hides, and is no hotspot click
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_EQ (clicks, 2);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Every control over its panel's background, as the panel places them. HV_SNAPSHOT_DIR=<folder> also writes
+// the pictures as PNG files to look at.
+
+namespace
+{
+struct ControlBoard : juce::Component
+{
+    const PanelLayout& layout;
+    juce::Image background;
+    std::vector<std::unique_ptr<juce::Component>> controls;
+
+    ControlBoard (const PanelLayout& l, int width) : layout (l), background (loadPanelImage (l.backgroundImage))
+    {
+        const float s = (float) width / (float) layout.designWidth;
+        setSize (width, juce::roundToInt ((float) layout.designHeight * s));
+        const auto scaled = [s] (juce::Rectangle<int> r) {
+            return juce::Rectangle<float> ((float) r.getX() * s, (float) r.getY() * s, (float) r.getWidth() * s,
+                                           (float) r.getHeight() * s).toNearestInt();
+        };
+        const auto accentColour = layout.colours.accent;
+
+        for (int i = 0; i < layout.knobCount; ++i)
+        {
+            const auto& row = layout.knobs[i];
+            auto knob = std::make_unique<LivingKnob> (loadPanelImage (row.image), row.size, row.motion, accentColour);
+            const float r = row.size * 1.5f * s;
+            knob->setBounds (juce::roundToInt (row.x * s - r), juce::roundToInt (row.y * s - r),
+                             juce::roundToInt (2 * r), juce::roundToInt (2 * r));
+            knob->scale = s;
+            knob->setRange (0.0, 1.0);
+            knob->setValue ((i % 5) / 4.0, juce::dontSendNotification);
+            knob->hover = i % 4 == 1;
+            controls.push_back (std::move (knob));
+        }
+        for (int i = 0; i < layout.bottleCount; ++i)
+        {
+            const auto& row = layout.bottles[i];
+            auto bottle = std::make_unique<BottleSlider> (loadPanelImage (row.fullImage), loadPanelImage (row.emptyImage),
+                                                          row.levelTopY - (float) row.y, row.levelBottomY - (float) row.y,
+                                                          row.colour);
+            bottle->setBounds (scaled ({ row.x, row.y, row.w, row.h }));
+            bottle->scale = s;
+            bottle->setRange (0.0, 1.0);
+            bottle->setValue (0.15 + 0.07 * i);
+            bottle->stopTimer();
+            controls.push_back (std::move (bottle));
+        }
+        for (int i = 0; i < layout.toggleCount; ++i)
+        {
+            const auto& row = layout.toggles[i];
+            auto toggle = std::make_unique<OverlayToggle> (row.type == 1 ? 1 : 2, accentColour,
+                                                           row.onImage != nullptr ? loadPanelImage (row.onImage) : juce::Image());
+            toggle->setBounds (scaled ({ row.x, row.y, row.w, row.h }));
+            toggle->setToggleState (true, juce::dontSendNotification);
+            controls.push_back (std::move (toggle));
+        }
+        auto bypass = std::make_unique<OverlayToggle> (0, accentColour, juce::Image());
+        bypass->setBounds (scaled (layout.bypassRect));
+        bypass->setToggleState (true, juce::dontSendNotification);
+        controls.push_back (std::move (bypass));
+        auto panic = std::make_unique<PanicButton>();
+        panic->setBounds (scaled (layout.panicRect));
+        panic->flashCount = 8;
+        controls.push_back (std::move (panic));
+        for (const bool vertical : { false, true })
+        {
+            auto fader = std::make_unique<ImageFader> (loadPanelImage (vertical ? layout.ceilingThumbImage : layout.outputThumbImage),
+                                                       vertical);
+            fader->setBounds (scaled (vertical ? layout.ceilingFaderRect : layout.outputFaderRect));
+            fader->scale = s;
+            fader->setRange (0.0, 1.0);
+            fader->setValue (0.7, juce::dontSendNotification);
+            controls.push_back (std::move (fader));
+        }
+        for (auto& c : controls)
+            addAndMakeVisible (*c);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (background, getLocalBounds().toFloat());
+    }
+};
+
+void writeSnapshot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("HV_SNAPSHOT_DIR", {});
+    if (folder.isEmpty())
+        return;
+    juce::File file (juce::File (folder).getChildFile (name + ".png"));
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace
+
+TEST_F (ControlsTest, EveryControlDrawsOverItsBackgroundAtTwoScales)
+{
+    for (const auto* layout : { &wistrelPanelLayout, &zelvikPanelLayout, &gorvelPanelLayout })
+        for (const int width : { 1344, 672 })
+        {
+            SCOPED_TRACE (::testing::Message() << layout->effectId << " at " << width);
+            ControlBoard board (*layout, width);
+            const auto withControls = render (board);
+            for (auto& c : board.controls)
+                c->setVisible (false);
+            const auto backgroundOnly = render (board);
+            writeSnapshot (withControls, juce::String (layout->effectId) + "_" + juce::String (width));
+
+            for (auto& c : board.controls)
+            {
+                int changed = 0;
+                const auto area = c->getBounds();
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        changed += withControls.getPixelAt (x, y) != backgroundOnly.getPixelAt (x, y) ? 1 : 0;
+                EXPECT_GT (changed, area.getWidth() * area.getHeight() / 20)
+                    << typeid (*c).name() << " at " << area.toString();
+            }
+        }
+}
+
+TEST_F (ControlsTest, AboutCardSnapshot)
+{
+    for (const int width : { 1344, 672 })
+    {
+        AboutOverlay overlay ("GORVEL FX", gorvelPanelLayout.colours.accent);
+        ControlBoard board (gorvelPanelLayout, width);
+        board.addAndMakeVisible (overlay);
+        overlay.setBounds (board.getLocalBounds());
+        writeSnapshot (render (board), "about_" + juce::String (width));
+    }
 }
