@@ -110,6 +110,11 @@ ChainHeader::StageTab::~StageTab() = default;
 
 void ChainHeader::StageTab::clicked()
 {
+    clickAt (getMouseXYRelative().toFloat());
+}
+
+void ChainHeader::StageTab::clickAt (juce::Point<float> p)
+{
     if (clickGuard)
         return;
     const juce::ScopedValueSetter<bool> guard (clickGuard, true);
@@ -123,7 +128,6 @@ void ChainHeader::StageTab::clicked()
         return;
     }
 
-    const auto p = getMouseXYRelative().toFloat();
     const juce::Rectangle<float> hit (ledBounds.getX() - 6.0f, ledBounds.getY() - 6.0f,
                                       std::max (0.0f, ledBounds.getWidth() + 12.0f),
                                       std::max (0.0f, ledBounds.getHeight() + 12.0f));

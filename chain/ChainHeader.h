@@ -18,6 +18,9 @@ public:
 
         using juce::ToggleButton::clicked;
         void clicked() override;
+
+        // What a click with the pointer at this point of the tab does.
+        void clickAt (juce::Point<float> position);
         void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
         bool clickGuard = false;
