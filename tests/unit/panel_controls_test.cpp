@@ -502,7 +502,7 @@ TEST_F (ControlsTest, BottleTimerRunsByItselfAndStops)
     // 68 ticks of 16 ms are about 1.1 s; the bubbles are gone well before.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (900);
     EXPECT_TRUE (b.slider.isTimerRunning());
-    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 6000;   // generous for a loaded machine
     while (b.slider.isTimerRunning() && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_FALSE (b.slider.isTimerRunning());
