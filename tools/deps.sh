@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   juce-modules-source
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
   libfreetype-dev libfontconfig-dev libjpeg-dev libpng-dev zlib1g-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth
