@@ -2,6 +2,8 @@
 
 #include "panel/PanelLayout.h"
 
+#include <algorithm>
+
 namespace
 {
     struct StageConstants
