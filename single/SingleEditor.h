@@ -7,7 +7,7 @@
 
 // The panel's Panic callback in a single plug-in: asks the engine to reset at its next processed block.
 template <typename Engine>
-struct EnginePanicHandler
+struct enginePanicHandler
 {
     SingleProcessor<Engine>* processor;
 
@@ -23,7 +23,7 @@ public:
     explicit SingleEditor (SingleProcessor<Engine>& processor)
         : juce::AudioProcessorEditor (processor),
           panel (*processor.layout, processor.parameters, {}, &processor.engine.telemetry, &processor,
-                 EnginePanicHandler<Engine> { &processor }, SingleTraits<Engine>::title)
+                 enginePanicHandler<Engine> { &processor }, SingleTraits<Engine>::title)
     {
         addAndMakeVisible (panel);
 

@@ -33,6 +33,8 @@ namespace
         { "Zelvik FX", HV_MODULE_ZELVIKFX, &zelvikPanelLayout },
     };
 
+    void PrintTo (const EditorCase& c, std::ostream* os) { *os << c.product; }
+
     // The plug-in's editor in a window of ours, as a DAW embeds it; closed before the plug-in goes.
     struct OpenEditor
     {
@@ -49,6 +51,9 @@ namespace
 
         ~OpenEditor()
         {
+            // JUCE's host-side XEmbedComponent answers a ConfigureNotify of the plug-in's window with
+            // an async call that holds a raw pointer to itself: let those run before it is deleted.
+            pumpMessages (200);
             if (editor != nullptr)
                 editor->removeFromDesktop();
             editor.reset();
