@@ -4,6 +4,7 @@
 
 #include "HostHarness.h"
 #include "PointerClick.h"
+#include "EditorHostSupport.h"
 #include "ScreenGrab.h"
 
 #include "EngineHarness.h"
@@ -141,53 +142,10 @@ namespace
                 break;
         }
 
-        if (const char* dir = std::getenv ("HV_SNAPSHOT_DIR"); dir != nullptr && picture.isValid())
-        {
-            const auto file = juce::File (dir).getChildFile (snapshotName + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat().writeImageToStream (picture, stream);
-        }
+        keepSnapshotIfAsked (picture, snapshotName);
         return picture;
     }
 
-    // Feeds the plug-in blocks of noise on a thread of its own, as a host's audio thread does.
-    struct AudioRunner
-    {
-        explicit AudioRunner (juce::AudioPluginInstance& plugin)
-            : thread ([this, &plugin]
-                      {
-                          const auto noise = testNoise (512, 0.6f, 9);
-                          juce::AudioBuffer<float> buffer (2, 512);
-                          while (! stop.load())
-                          {
-                              for (int ch = 0; ch < 2; ++ch)
-                                  buffer.copyFrom (ch, 0, noise.data(), 512);
-                              runBlock (plugin, buffer);
-                              for (int ch = 0; ch < 2; ++ch)
-                                  for (int i = 0; i < 512; ++i)
-                                      nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
-                              ++blocks;
-                              std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                          }
-                      })
-        {
-        }
-
-        ~AudioRunner() { finish(); }
-
-        void finish()
-        {
-            stop.store (true);
-            if (thread.joinable())
-                thread.join();
-        }
-
-        std::atomic<bool> stop { false };
-        std::atomic<int> blocks { 0 };
-        std::atomic<int> nonFinite { 0 };
-        std::thread thread;
-    };
 
     class ChainEditorHost : public ::testing::Test
     {
@@ -287,7 +245,7 @@ TEST_F (ChainEditorHost, HostResizingStaysWithinTheLimitsAtTheChainRatio)
 
 TEST_F (ChainEditorHost, OpensSwitchesResizesAndClosesWhileAudioRuns)
 {
-    AudioRunner audio (*plugin);
+    EditorAudioRunner audio (*plugin, 9);
 
     for (int round = 0; round < 3; ++round)
     {

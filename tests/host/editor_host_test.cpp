@@ -3,6 +3,7 @@
 // Set HV_SNAPSHOT_DIR to keep each grabbed editor picture as a PNG.
 
 #include "HostHarness.h"
+#include "EditorHostSupport.h"
 #include "ScreenGrab.h"
 
 #include "EngineHarness.h"
@@ -103,55 +104,10 @@ namespace
                 break;
         }
 
-        if (const char* dir = std::getenv ("HV_SNAPSHOT_DIR"); dir != nullptr && picture.isValid())
-        {
-            const auto file = juce::File (dir).getChildFile (snapshotName + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream (file);
-            juce::PNGImageFormat().writeImageToStream (picture, stream);
-        }
+        keepSnapshotIfAsked (picture, snapshotName);
         return picture;
     }
 
-    // Feeds the plug-in blocks of noise on a thread of its own, as a host's audio thread does.
-    struct AudioRunner
-    {
-        explicit AudioRunner (juce::AudioPluginInstance& pluginToRun)
-            : plugin (pluginToRun),
-              thread ([this]
-                      {
-                          const auto noise = testNoise (512, 0.6f, 5);
-                          juce::AudioBuffer<float> buffer (2, 512);
-                          while (! stop.load())
-                          {
-                              for (int ch = 0; ch < 2; ++ch)
-                                  buffer.copyFrom (ch, 0, noise.data(), 512);
-                              runBlock (plugin, buffer);
-                              for (int ch = 0; ch < 2; ++ch)
-                                  for (int i = 0; i < 512; ++i)
-                                      nonFinite += std::isfinite (buffer.getSample (ch, i)) ? 0 : 1;
-                              ++blocks;
-                              std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                          }
-                      })
-        {
-        }
-
-        ~AudioRunner() { finish(); }
-
-        void finish()
-        {
-            stop.store (true);
-            if (thread.joinable())
-                thread.join();
-        }
-
-        juce::AudioPluginInstance& plugin;
-        std::atomic<bool> stop { false };
-        std::atomic<int> blocks { 0 };
-        std::atomic<int> nonFinite { 0 };
-        std::thread thread;
-    };
 
     class EditorHost : public ::testing::TestWithParam<EditorCase>
     {
@@ -215,7 +171,7 @@ TEST_P (EditorHost, HostResizingStaysWithinTheLimitsAtTheDesignRatio)
 
 TEST_P (EditorHost, OpensResizesAndClosesWhileAudioRuns)
 {
-    AudioRunner audio (*plugin);
+    EditorAudioRunner audio (*plugin, 5);
 
     for (int round = 0; round < 3; ++round)
     {

@@ -6,9 +6,10 @@
 
 #include "ParameterStateProcessor.h"
 
+#include "GuiTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 struct ProductPanelTestAccess
 {
@@ -40,20 +41,6 @@ namespace
         return true;
     }
 
-    // A window on a bare X server draws a harmless BadAtom, which Xlib's default handler turns into an
-    // exit. JUCE has already loaded Xlib; its handler is replaced by one that ignores errors.
-    void ignoreXErrors()
-    {
-        static const bool installed = []
-        {
-            using Handler = int (*) (void*, void*);
-            if (void* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-                if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (xlib, "XSetErrorHandler")))
-                    setHandler ([] (void*, void*) { return 0; });
-            return true;
-        }();
-        (void) installed;
-    }
 
     float rawValue (ChainProcessor& p, const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
 

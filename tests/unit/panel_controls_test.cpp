@@ -6,24 +6,16 @@
 #include "panel/PanelImages.h"
 #include "panel/PanelLayout.h"
 
+#include "GuiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <dlfcn.h>
 #include <memory>
 #include <typeinfo>
 
 namespace
 {
-// Outside a JUCE application Xlib's default handler would end the process on a harmless error when a test
-// window goes on the desktop. JUCE loads Xlib at run time, so the handler is found the same way.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-}
 
 struct ControlsTest : ::testing::Test
 {

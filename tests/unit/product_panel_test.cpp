@@ -10,10 +10,11 @@
 #include "panel/ProductPanel.h"
 #include "single/SingleProcessor.h"
 
+#include "GuiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <dlfcn.h>
 #include <limits>
 
 struct ProductPanelTestAccess
@@ -69,20 +70,6 @@ namespace
         return layout;
     }
 
-    // A window on a bare X server draws a harmless BadAtom, which Xlib's default handler turns into an
-    // exit. JUCE has already loaded Xlib; its handler is replaced by one that ignores errors.
-    void ignoreXErrors()
-    {
-        static const bool installed = []
-        {
-            using Handler = int (*) (void*, void*);
-            if (void* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-                if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (xlib, "XSetErrorHandler")))
-                    setHandler ([] (void*, void*) { return 0; });
-            return true;
-        }();
-        (void) installed;
-    }
 
     // One panel on its own parameter state, preset host and hand-filled telemetry.
     struct Rig
