@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$jobs"
+cmake --build build --parallel "$jobs" --target GorvelFX_VST3 WistrelFX_VST3 ZelvikFX_VST3 HollvaneChain_VST3
 mkdir -p "$HOME/.vst3"
 shopt -s nullglob
 for bundle in build/*/*_artefacts/Release/VST3/*.vst3; do
