@@ -18,4 +18,4 @@ run_tests build
 # Same JUCE flags as above, so ccache serves the JUCE objects; only our code is instrumented.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DHV_SANITIZE=ON -DHV_BUILD_TESTS=ON -DHV_BUILD_BENCHMARKS=OFF
 cmake --build build-asan --parallel "$jobs"
-ASAN_OPTIONS=detect_leaks=0:detect_odr_violation=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
