@@ -3,8 +3,11 @@
 // Shared by the editor host tests: audio running while an editor is open, and snapshots kept on request.
 
 #include "HostHarness.h"
+#include "ScreenGrab.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -63,4 +66,75 @@ inline void keepSnapshotIfAsked (const juce::Image& picture, const juce::String&
         juce::FileOutputStream stream (file);
         juce::PNGImageFormat().writeImageToStream (picture, stream);
     }
+}
+
+// The plug-in's editor in a window of ours, as a DAW embeds it; closed before the plug-in goes.
+struct OpenEditor
+{
+    explicit OpenEditor (juce::AudioPluginInstance& plugin)
+        : editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        editor->setTopLeftPosition (60, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        hosttest::pumpMessages (200);
+    }
+
+    ~OpenEditor()
+    {
+        // JUCE's host-side XEmbedComponent answers a ConfigureNotify of the plug-in's window with
+        // an async call that holds a raw pointer to itself: let those run before it is deleted.
+        hosttest::pumpMessages (200);
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        hosttest::pumpMessages (50);
+    }
+
+    // Asks for a size as a host's window frame would, and lets the plug-in answer.
+    juce::Rectangle<int> resizeTo (int width, int height)
+    {
+        editor->setSize (width, height);
+        hosttest::pumpMessages (150);
+        return editor->getLocalBounds();
+    }
+
+    // What the X server shows of the editor's window.
+    juce::Image grab()
+    {
+        if (auto* peer = editor->getPeer())
+            return grabXWindow (peer->getNativeHandle());
+        return {};
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// Asks for sizes a host's frame might offer, from tiny to huge and at odd ratios, and checks that the
+// editor keeps between half and full design size at the design ratio; ends at half size.
+inline void expectResizingKeepsTheLimits (OpenEditor& open, int designWidth, int designHeight)
+{
+    struct Case { int width, height; };
+    const int halfWidth = designWidth / 2, halfHeight = designHeight / 2;
+    for (const auto& c : { Case { designWidth, designHeight }, Case { designWidth / 4, designHeight / 4 },
+                           Case { 4000, 3000 }, Case { 100, 100 }, Case { 2000, 600 }, Case { 1000, 1000 },
+                           Case { halfWidth, halfHeight } })
+    {
+        const auto bounds = open.resizeTo (c.width, c.height);
+        SCOPED_TRACE (testing::Message() << c.width << " x " << c.height << " -> " << bounds.getWidth() << " x " << bounds.getHeight());
+
+        EXPECT_GE (bounds.getWidth(), designWidth / 4);
+        EXPECT_GE (bounds.getHeight(), designHeight / 4);
+        EXPECT_LE (bounds.getWidth(), designWidth);
+        EXPECT_LE (bounds.getHeight(), designHeight);
+        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), (double) designWidth / designHeight, 0.01);
+        if (c.width == designWidth && c.height == designHeight)
+        {
+            EXPECT_EQ (bounds, juce::Rectangle<int> (designWidth, designHeight));
+        }
+    }
+
+    EXPECT_EQ (open.editor->getWidth(), halfWidth);
 }

@@ -28,54 +28,14 @@ namespace
     constexpr int headerHeight = 95;
     juce::Rectangle<int> tabBounds (int stage) { return { 460 + 240 * stage, 21, 225, 29 }; }
 
-    // The plug-in's editor in a window of ours, as a DAW embeds it; closed before the plug-in goes.
-    struct OpenEditor
+    // Clicks a point of the editor, given in its own coordinates, with the real pointer.
+    bool clickEditor (OpenEditor& open, juce::Point<int> local)
     {
-        explicit OpenEditor (juce::AudioPluginInstance& plugin)
-            : editor (plugin.createEditorIfNeeded())
-        {
-            if (editor == nullptr)
-                return;
-            editor->setTopLeftPosition (60, 40);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            pumpMessages (200);
-        }
-
-        ~OpenEditor()
-        {
-            if (editor != nullptr)
-                editor->removeFromDesktop();
-            editor.reset();
-            pumpMessages (50);
-        }
-
-        // Asks for a size as a host's window frame would, and lets the plug-in answer.
-        juce::Rectangle<int> resizeTo (int width, int height)
-        {
-            editor->setSize (width, height);
-            pumpMessages (150);
-            return editor->getLocalBounds();
-        }
-
-        // Clicks a point of the editor, given in its own coordinates, with the real pointer.
-        bool click (juce::Point<int> local)
-        {
-            const auto screen = editor->localPointToGlobal (local);
-            const bool clicked = clickOnScreen (screen.x, screen.y);
-            pumpMessages (100);
-            return clicked;
-        }
-
-        juce::Image grab()
-        {
-            if (auto* peer = editor->getPeer())
-                return grabXWindow (peer->getNativeHandle());
-            return {};
-        }
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-    };
+        const auto screen = open.editor->localPointToGlobal (local);
+        const bool clicked = clickOnScreen (screen.x, screen.y);
+        pumpMessages (100);
+        return clicked;
+    }
 
     // Mean absolute difference per colour channel between the picture below the header and a stage's
     // background stretched to that size: small when that stage's panel is drawn.
@@ -191,7 +151,7 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     for (const int stage : { 2, 1, 0 })
     {
         SCOPED_TRACE (stage);
-        if (! open.click (tabBounds (stage).getPosition() + juce::Point<int> (60, 14)))
+        if (! clickEditor (open, tabBounds (stage).getPosition() + juce::Point<int> (60, 14)))
             GTEST_SKIP() << "no XTest pointer on this display";
         EXPECT_EQ (shownStage (waitForStage (open, stage, "Hollvane Chain stage " + juce::String (stage))), stage);
     }
@@ -203,7 +163,7 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     // The LED of the squash tab (its rectangle (205.5, 9.5, 10, 10) in the tab) switches that slot alone,
     // and the stage shown stays.
     const auto led = tabBounds (1).getPosition() + juce::Point<int> (210, 14);
-    ASSERT_TRUE (open.click (led));
+    ASSERT_TRUE (clickEditor (open, led));
     pumpMessages (200);
     auto stored = readStoredState (*plugin);
     EXPECT_EQ (stored["z_bypass"], 1.0);
@@ -211,7 +171,7 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     EXPECT_EQ (stored["g_bypass"], 0.0);
     EXPECT_EQ (shownStage (waitForStage (open, 0, "Hollvane Chain zelvik bypassed")), 0);
 
-    ASSERT_TRUE (open.click (led));
+    ASSERT_TRUE (clickEditor (open, led));
     pumpMessages (200);
     EXPECT_EQ (readStoredState (*plugin)["z_bypass"], 0.0);
 }
@@ -221,25 +181,7 @@ TEST_F (ChainEditorHost, HostResizingStaysWithinTheLimitsAtTheChainRatio)
     OpenEditor open (*plugin);
     ASSERT_NE (open.editor, nullptr);
 
-    struct Case { int width, height; };
-    for (const auto& c : { Case { 2688, 1604 }, Case { 672, 401 }, Case { 4000, 3000 }, Case { 100, 100 },
-                           Case { 2000, 600 }, Case { 1000, 1000 }, Case { 1344, 802 } })
-    {
-        const auto bounds = open.resizeTo (c.width, c.height);
-        SCOPED_TRACE (testing::Message() << c.width << " x " << c.height << " -> " << bounds.getWidth() << " x " << bounds.getHeight());
-
-        EXPECT_GE (bounds.getWidth(), 672);
-        EXPECT_GE (bounds.getHeight(), 401);
-        EXPECT_LE (bounds.getWidth(), 2688);
-        EXPECT_LE (bounds.getHeight(), 1604);
-        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 1344.0 / 802.0, 0.01);
-        if (c.width == 2688 && c.height == 1604)
-        {
-            EXPECT_EQ (bounds, juce::Rectangle<int> (2688, 1604));
-        }
-    }
-
-    EXPECT_EQ (open.editor->getWidth(), 1344);
+    expectResizingKeepsTheLimits (open, 2688, 1604);
     EXPECT_EQ (shownStage (waitForStage (open, 0, "Hollvane Chain resized")), 0);
 }
 
@@ -258,7 +200,7 @@ TEST_F (ChainEditorHost, OpensSwitchesResizesAndClosesWhileAudioRuns)
         {
             // Every new editor starts at the first stage, whatever the last one showed.
             EXPECT_EQ (shownStage (waitForStage (open, 0, "Hollvane Chain running " + juce::String (round))), 0);
-            if (open.click (tabBounds (2).getPosition() + juce::Point<int> (60, 14)))
+            if (clickEditor (open, tabBounds (2).getPosition() + juce::Point<int> (60, 14)))
             {
                 EXPECT_EQ (shownStage (waitForStage (open, 2, "Hollvane Chain running gorvel")), 2);
             }

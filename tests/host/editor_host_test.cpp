@@ -36,41 +36,6 @@ namespace
 
     void PrintTo (const EditorCase& c, std::ostream* os) { *os << c.product; }
 
-    // The plug-in's editor in a window of ours, as a DAW embeds it; closed before the plug-in goes.
-    struct OpenEditor
-    {
-        explicit OpenEditor (juce::AudioPluginInstance& plugin)
-            : editor (plugin.createEditorIfNeeded())
-        {
-            if (editor == nullptr)
-                return;
-            editor->setTopLeftPosition (60, 40);
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-            pumpMessages (200);
-        }
-
-        ~OpenEditor()
-        {
-            // JUCE's host-side XEmbedComponent answers a ConfigureNotify of the plug-in's window with
-            // an async call that holds a raw pointer to itself: let those run before it is deleted.
-            pumpMessages (200);
-            if (editor != nullptr)
-                editor->removeFromDesktop();
-            editor.reset();
-            pumpMessages (50);
-        }
-
-        // Asks for a size as a host's window frame would, and lets the plug-in answer.
-        juce::Rectangle<int> resizeTo (int width, int height)
-        {
-            editor->setSize (width, height);
-            pumpMessages (150);
-            return editor->getLocalBounds();
-        }
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-    };
 
     // Mean absolute difference per colour channel between the picture and the effect's background
     // stretched to the same size: small when the panel is drawn, large for an empty window.
@@ -98,8 +63,7 @@ namespace
         for (int attempt = 0; attempt < 30; ++attempt)
         {
             pumpMessages (100);
-            if (auto* peer = open.editor->getPeer())
-                picture = grabXWindow (peer->getNativeHandle());
+            picture = open.grab();
             if (picture.isValid() && differenceFromBackground (picture, layout) < 40.0f)
                 break;
         }
@@ -146,25 +110,7 @@ TEST_P (EditorHost, HostResizingStaysWithinTheLimitsAtTheDesignRatio)
     OpenEditor open (*plugin);
     ASSERT_NE (open.editor, nullptr);
 
-    struct Case { int width, height; };
-    for (const auto& c : { Case { 2688, 1414 }, Case { 672, 353 }, Case { 4000, 3000 }, Case { 100, 100 },
-                           Case { 2000, 600 }, Case { 1000, 1000 }, Case { 1344, 707 } })
-    {
-        const auto bounds = open.resizeTo (c.width, c.height);
-        SCOPED_TRACE (testing::Message() << c.width << " x " << c.height << " -> " << bounds.getWidth() << " x " << bounds.getHeight());
-
-        EXPECT_GE (bounds.getWidth(), 672);
-        EXPECT_GE (bounds.getHeight(), 353);
-        EXPECT_LE (bounds.getWidth(), 2688);
-        EXPECT_LE (bounds.getHeight(), 1414);
-        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 2688.0 / 1414.0, 0.01);
-        if (c.width == 2688 && c.height == 1414)
-        {
-            EXPECT_EQ (bounds, juce::Rectangle<int> (2688, 1414));
-        }
-    }
-
-    EXPECT_EQ (open.editor->getWidth(), 1344);
+    expectResizingKeepsTheLimits (open, 2688, 1414);
     const auto picture = grabDrawnEditor (open, *GetParam().layout, juce::String (GetParam().product) + " resized");
     EXPECT_LT (differenceFromBackground (picture, *GetParam().layout), 40.0f);
 }
