@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/ParamSpec.h"
+#include "engines/ParamTable.h"
 
 #include <array>
 

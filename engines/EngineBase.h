@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/DspPrimitives.h"
-#include "engines/ParamSpec.h"
+#include "engines/ParamTable.h"
 
 #include <array>
 #include <atomic>

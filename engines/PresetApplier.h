@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/FactoryPreset.h"
-#include "engines/ParamSpec.h"
+#include "engines/ParamTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

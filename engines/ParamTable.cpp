@@ -1,4 +1,4 @@
-#include "engines/ParamSpec.h"
+#include "engines/ParamTable.h"
 
 #include <cstring>
 
