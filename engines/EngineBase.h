@@ -9,6 +9,24 @@
 #include <cstdint>
 #include <vector>
 
+// A value one thread writes and another reads without a lock. Relaxed atomics compile to plain
+// moves on x86, and keep the sharing well defined (ThreadSanitizer stays quiet).
+template <typename T>
+struct RelaxedValue
+{
+    RelaxedValue() noexcept = default;
+    RelaxedValue (T v) noexcept : value (v) {}
+
+    operator T() const noexcept { return value.load (std::memory_order_relaxed); }
+    RelaxedValue& operator= (T v) noexcept
+    {
+        value.store (v, std::memory_order_relaxed);
+        return *this;
+    }
+
+    std::atomic<T> value { T {} };
+};
+
 // Display data written by the audio thread and read by the panel without a lock:
 // a torn ring or a stale index only affects what is drawn.
 struct EngineTelemetry
@@ -17,11 +35,11 @@ struct EngineTelemetry
     static constexpr int traceSize = 512;
     static constexpr int numLevels = 5;
 
-    float scope[scopeSize] {};
-    std::int32_t scopeWritePos = 0;
-    float traceA[traceSize] {};
-    float traceB[traceSize] {};
-    std::int32_t traceWritePos = 0;
+    RelaxedValue<float> scope[scopeSize] {};
+    RelaxedValue<std::int32_t> scopeWritePos;
+    RelaxedValue<float> traceA[traceSize] {};
+    RelaxedValue<float> traceB[traceSize] {};
+    RelaxedValue<std::int32_t> traceWritePos;
     std::atomic<float> levels[numLevels] { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
     std::atomic<bool> clip { false };
 };

@@ -40,7 +40,7 @@ TEST (SingleProcessor, BuffersWithoutChannelsOrSamplesLeaveTheEngineAlone)
     Processor p;
     p.prepareToPlay (48000.0, 512);
     p.engine.resetRequested.store (true);
-    const auto scopePos = p.engine.telemetry.scopeWritePos;
+    const int scopePos = p.engine.telemetry.scopeWritePos;
     juce::MidiBuffer midi;
 
     juce::AudioBuffer<float> none (0, 256);
