@@ -477,10 +477,11 @@ TEST (GorvelEngine, SpreadAloneSetsTheChannelsApart)
 // Guards the sound against accidental change; regenerate deliberately with HV_REGENERATE_GOLDEN=1.
 TEST (GorvelEngine, MatchesGoldenRenders)
 {
-    struct Case { const char* file; Settings settings; };
+    // Pressure lifts both loops above unity gain: that render is chaotic.
+    struct Case { const char* file; GoldenKind kind; Settings settings; };
     const std::vector<Case> cases {
-        { "gorvel_defaults.f32", {} },
-        { "gorvel_full.f32",
+        { "gorvel_defaults.f32", GoldenKind::stable, {} },
+        { "gorvel_full.f32", GoldenKind::chaotic,
           { { "hollowbass", 1.0f }, { "whistle", 0.8f }, { "subblow", 1.0f }, { "glassres", 1.0f }, { "overdrive", 0.7f },
             { "hollowecho", 0.8f }, { "morphjuice", 0.6f }, { "scream", 1.0f }, { "pressurebtn", 1.0f },
             { "turbulence", 1.0f }, { "swirl", 1.0f }, { "gurgle", 1.0f }, { "pulserate", 6.0f }, { "spread", 1.0f },
@@ -507,13 +508,6 @@ TEST (GorvelEngine, MatchesGoldenRenders)
         h.engine.prepare (fs, 512);
         auto l = inputL, r = inputR;
         h.process (l, r, 512);
-
-        std::vector<float> decimated;
-        for (size_t i = 0; i < l.size(); i += 8)
-        {
-            decimated.push_back (l[i]);
-            decimated.push_back (r[i]);
-        }
-        expectMatchesGolden (c.file, decimated);
+        expectMatchesGolden (c.file, l, r, fs, c.kind);
     }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -447,23 +448,19 @@ TEST (WistrelGolden, TwoSecondsAtTwoSettings)
     for (int i = 0; i < n; ++i)
         signal.left[(size_t) i] += 0.4f * std::sin (6.2831853f * 110.0f * (float) i / 44100.0f);
 
-    const std::pair<const char*, Settings> settings[] {
-        { "wistrel_defaults.f32", {} },
-        { "wistrel_everything.f32", { { "warp", 0.7f }, { "mutation", 0.4f }, { "squeak", 0.6f }, { "twist", 0.5f },
-                                      { "morph", 0.3f }, { "pinch", 0.2f }, { "scream", 1.0f }, { "respeak", 1.0f },
-                                      { "feedback", 0.8f }, { "depth", 0.9f }, { "speed", 3.0f }, { "shape", 2.5f },
-                                      { "jitter", 0.6f }, { "spread", 0.7f }, { "fbtime", 120.0f } } },
+    // Scream and respeak lift the feedback loop above unity gain: that render is chaotic.
+    const std::tuple<const char*, GoldenKind, Settings> settings[] {
+        { "wistrel_defaults.f32", GoldenKind::stable, {} },
+        { "wistrel_everything.f32", GoldenKind::chaotic,
+          { { "warp", 0.7f }, { "mutation", 0.4f }, { "squeak", 0.6f }, { "twist", 0.5f },
+            { "morph", 0.3f }, { "pinch", 0.2f }, { "scream", 1.0f }, { "respeak", 1.0f },
+            { "feedback", 0.8f }, { "depth", 0.9f }, { "speed", 3.0f }, { "shape", 2.5f },
+            { "jitter", 0.6f }, { "spread", 0.7f }, { "fbtime", 120.0f } } },
     };
 
-    for (const auto& [file, values] : settings)
+    for (const auto& [file, kind, values] : settings)
     {
         const auto out = render (values, signal);
-        std::vector<float> decimated;
-        for (size_t i = 0; i < out.left.size(); i += 8)
-        {
-            decimated.push_back (out.left[i]);
-            decimated.push_back (out.right[i]);
-        }
-        expectMatchesGolden (file, decimated);
+        expectMatchesGolden (file, out.left, out.right, 44100.0, kind);
     }
 }

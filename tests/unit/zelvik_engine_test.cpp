@@ -576,17 +576,6 @@ Stereo goldenSignal()
     }
     return s;
 }
-
-std::vector<float> everyEighth (const Stereo& s)
-{
-    std::vector<float> out;
-    for (size_t i = 0; i < s.left.size(); i += 8)
-    {
-        out.push_back (s.left[i]);
-        out.push_back (s.right[i]);
-    }
-    return out;
-}
 } // namespace
 
 TEST (ZelvikGolden, DefaultsAndEveryStage)
@@ -601,6 +590,7 @@ TEST (ZelvikGolden, DefaultsAndEveryStage)
     for (const auto& [file, values] : settings)
     {
         SCOPED_TRACE (file);
-        expectMatchesGolden (file, everyEighth (render (values, goldenSignal(), 44100.0f, 256)));
+        const auto out = render (values, goldenSignal(), 44100.0f, 256);
+        expectMatchesGolden (file, out.left, out.right, 44100.0, GoldenKind::stable);
     }
 }
