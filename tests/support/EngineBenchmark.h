@@ -6,13 +6,31 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
 using BenchSettings = std::vector<std::pair<const char*, float>>;
 
-// Reports "per_stereo_sample" (time per stereo sample, with its SI prefix) and "realtime"
-// (seconds of audio per second of processing, i.e. the real-time factor).
+// Times the benchmark loop around `processBlock` and reports ns per stereo sample and the real-time
+// factor (seconds of audio per second of processing) as plain numbers: Google Benchmark's rate counters
+// would print the factor as "89.9/s".
+template <typename ProcessBlock>
+void runBlocksTimed (benchmark::State& state, int blockSize, double sampleRate, ProcessBlock&& processBlock)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        processBlock();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    const double stereoSamples = (double) state.iterations() * blockSize;
+    if (stereoSamples > 0.0 && elapsed.count() > 0.0)
+    {
+        state.counters["ns_per_stereo_sample"] = elapsed.count() * 1.0e9 / stereoSamples;
+        state.counters["realtime_x"] = stereoSamples / sampleRate / elapsed.count();
+    }
+}
+
 template <typename Engine>
 void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings)
 {
@@ -27,7 +45,7 @@ void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings)
     const auto noiseL = testNoise (blockSize, 0.5f, 1), noiseR = testNoise (blockSize, 0.5f, 2);
     std::vector<float> left (blockSize), right (blockSize);
 
-    for (auto _ : state)
+    runBlocksTimed (state, blockSize, sampleRate, [&]
     {
         left = noiseL;
         right = noiseR;
@@ -35,8 +53,5 @@ void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings)
         benchmark::DoNotOptimize (left.data());
         benchmark::DoNotOptimize (right.data());
         benchmark::ClobberMemory();
-    }
-
-    state.counters["per_stereo_sample"] = benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["realtime"] = benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    });
 }
