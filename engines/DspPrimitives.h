@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,10 +62,12 @@ struct TptSvf
         else if (! (fc >= 10.0f))
             fc = 10.0f;
 
-        const float g = std::tan (3.1415927f * fc / sampleRate);
-        const float h = 1.0f / (1.0f + g * (g + k));
-        const float w1 = h * s1 + g * h * (x - s2);
-        const float w2 = s2 + g * h * s1 + g * g * h * (x - s2);
+        // g = tan = N / D, so h = 1 / (1 + g (g + k)) = D^2 / (D^2 + N (N + k D)): one division for both.
+        const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
+        const double r = 1.0 / (D * D + N * (N + (double) k * D));
+        const float h = (float) (D * D * r), gh = (float) (N * D * r), g2h = (float) (N * N * r);
+        const float w1 = h * s1 + gh * (x - s2);
+        const float w2 = s2 + gh * s1 + g2h * (x - s2);
         bp = w1;
         lp = w2;
         hp = x - k * w1 - w2;
@@ -95,7 +99,7 @@ struct DelayBuffer
         if (n == 0)
             return;
         buffer[(size_t) writePos] = x;
-        writePos = (writePos + 1) % n;
+        writePos = writePos + 1 == n ? 0 : writePos + 1;
     }
 
     float read (float delaySamples) const noexcept
@@ -107,13 +111,16 @@ struct DelayBuffer
         // Written so that NaN falls to the lower bound.
         const float maxDelay = (float) (n - 3);
         const float d = delaySamples > maxDelay ? maxDelay : (delaySamples >= 1.0f ? delaySamples : 1.0f);
+        // d <= n - 3, so one wrap is enough; pos + n may round up to n, hence the wrapped indices.
         float pos = (float) writePos - d;
-        while (pos < 0.0f)
+        if (pos < 0.0f)
             pos += (float) n;
-        const auto i = (std::int32_t) pos;
+        auto i = (std::int32_t) pos;
         const float frac = pos - (float) i;
-        const float a = buffer[(size_t) (i % n)];
-        const float b = buffer[(size_t) ((i + 1) % n)];
+        i = i >= n ? i - n : i;
+        const auto j = i + 1 >= n ? i + 1 - n : i + 1;
+        const float a = buffer[(size_t) i];
+        const float b = buffer[(size_t) j];
         return a + (b - a) * frac;
     }
 };

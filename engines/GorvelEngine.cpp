@@ -32,7 +32,7 @@ inline float maxOf (float a, float b) noexcept { return b > a ? b : a; }
 inline float clampUnit (float x) noexcept { return minOf (maxOf (x, -1.0f), 1.0f); }
 } // namespace
 
-void GorvelEngine::Voice::Coefficients::update (const float* sm, float fs) noexcept
+void GorvelEngine::Coefficients::update (const float* sm, float fs) noexcept
 {
     const bool newRate = ! (fs == rate);
     if (newRate)
@@ -70,96 +70,124 @@ void GorvelEngine::Voice::Coefficients::update (const float* sm, float fs) noexc
     }
 }
 
-float GorvelEngine::Voice::process (float input, const float* sm, float lfo, float walk, float gurgleEnv,
-                                    bool screamOn, bool pressureOn, float spreadAmount, float fs) noexcept
+void GorvelEngine::processVoices (const float* input, const float* lfo, const float* walk, const float* spreadAmount,
+                                  float* output) noexcept
 {
+    // The two voices run stage by stage in lockstep, so that their dependency chains overlap.
+    const float* sm = smoothed;
+    const float fs = sampleRate;
     coefficients.update (sm, fs);
     const auto& c = coefficients;
+    const float gurgleLift = sm[Row::gurgle] * gurgleEnvelope;
 
-    const float x = input * sm[Row::input];
+    float x[2], fres[2], air[2], excitation[2];
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        x[v] = input[v] * sm[Row::input];
+        envelopeStep (voice.inputEnvelope, x[v], c.attack, c.release);
 
-    envelopeStep (inputEnvelope, x, c.attack, c.release);
+        const float f0 = sm[Row::deepres] * c.liquidScale
+                       * (1.0f + 0.08f * sm[Row::swirl] * lfo[v] + 0.04f * sm[Row::turbulence] * walk[v] + 0.3f * gurgleLift);
+        fres[v] = f0 > 2000.0f ? 2000.0f : (f0 >= 20.0f ? f0 : 20.0f);
+    }
 
-    const float gurgleLift = sm[Row::gurgle] * gurgleEnv;
-    const float f0 = sm[Row::deepres] * c.liquidScale
-                   * (1.0f + 0.08f * sm[Row::swirl] * lfo + 0.04f * sm[Row::turbulence] * walk + 0.3f * gurgleLift);
-    const float fres = f0 > 2000.0f ? 2000.0f : (f0 >= 20.0f ? f0 : 20.0f);
+    // Both voices draw the same noise into the same band-pass (same seed, same cutoff, cleared together),
+    // so the right voice's air filter and noise are copies of the left's.
+    voices[0].airFilter.process (voices[0].noise.uniform (-1.0f, 1.0f), c.airCutoff, 1.2f, fs);
+    voices[1].airFilter = voices[0].airFilter;
+    voices[1].noise = voices[0].noise;
 
-    // The air only blows while the input, a switch or a gurgle burst drives it.
-    airFilter.process (noise.uniform (-1.0f, 1.0f), c.airCutoff, 1.2f, fs);
-    const float air = airFilter.bp * sm[Row::blow]
-                    * (4.0f * inputEnvelope + (pressureOn ? 0.04f : 0.0f) + (screamOn ? 0.03f : 0.0f) + 0.5f * gurgleLift)
-                    * (1.0f + sm[Row::airflow] * lfo) * (1.0f + 0.5f * sm[Row::turbulence] * walk)
-                    * (screamOn ? 2.0f : 1.0f);
-    const float excitation = 0.5f * x + air;
+    for (int v = 0; v < 2; ++v)
+    {
+        // The air only blows while the input, a switch or a gurgle burst drives it.
+        air[v] = voices[v].airFilter.bp * sm[Row::blow]
+               * (4.0f * voices[v].inputEnvelope + (pressureOn ? 0.04f : 0.0f) + (screamOn ? 0.03f : 0.0f) + 0.5f * gurgleLift)
+               * (1.0f + sm[Row::airflow] * lfo[v]) * (1.0f + 0.5f * sm[Row::turbulence] * walk[v])
+               * (screamOn ? 2.0f : 1.0f);
+        excitation[v] = 0.5f * x[v] + air[v];
+    }
 
     // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
     const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
-    const float period = fs / fres;
+    float res[2], hollow[2] {}, whistleOut[2] {}, sub[2] {}, glass[2] {};
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        const float period = fs / fres[v];
 
-    onePoleStep (tubeDamp, tubeLine.read (period), c.loopDamp);
-    const float tube = softSaturate (loopGain * tubeDamp + excitation);
-    tubeLine.write (finiteOrZero (tube));
+        onePoleStep (voice.tubeDamp, voice.tubeLine.read (period), c.loopDamp);
+        const float tube = softSaturate (loopGain * voice.tubeDamp + excitation[v]);
+        voice.tubeLine.write (finiteOrZero (tube));
 
-    // Negative feedback over half a period rings at the same pitch with odd harmonics only.
-    onePoleStep (halfDamp, halfLine.read (0.5f * period), c.loopDamp);
-    const float half = softSaturate (excitation - loopGain * halfDamp);
-    halfLine.write (finiteOrZero (half));
+        // Negative feedback over half a period rings at the same pitch with odd harmonics only.
+        onePoleStep (voice.halfDamp, voice.halfLine.read (0.5f * period), c.loopDamp);
+        const float half = softSaturate (excitation[v] - loopGain * voice.halfDamp);
+        voice.halfLine.write (finiteOrZero (half));
 
-    const float res = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
-    resonanceLevel = std::fabs (res);
+        res[v] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
+        voice.resonanceLevel = std::fabs (res[v]);
+    }
 
-    float hollow = 0.0f;
     if (sm[Row::hollowbass] > stageThreshold)
-    {
-        hollowFilter.process (excitation, 0.5f * fres, 0.06f, fs);
-        hollow = hollowFilter.bp * 0.06f * sm[Row::hollowbass] * 6.0f;
-    }
+        for (int v = 0; v < 2; ++v)
+        {
+            voices[v].hollowFilter.process (excitation[v], 0.5f * fres[v], 0.06f, fs);
+            hollow[v] = voices[v].hollowFilter.bp * 0.06f * sm[Row::hollowbass] * 6.0f;
+        }
 
-    float whistleOut = 0.0f;
     if (sm[Row::whistle] > stageThreshold)
-    {
-        whistleFilter.process (0.1f * x + 3.0f * air, minOf (9000.0f, 8.0f * fres), 0.015f, fs);
-        whistleOut = softSaturate (whistleFilter.bp * 0.015f * 20.0f) * sm[Row::whistle];
-    }
+        for (int v = 0; v < 2; ++v)
+        {
+            auto& filter = voices[v].whistleFilter;
+            filter.process (0.1f * x[v] + 3.0f * air[v], minOf (9000.0f, 8.0f * fres[v]), 0.015f, fs);
+            whistleOut[v] = softSaturate (filter.bp * 0.015f * 20.0f) * sm[Row::whistle];
+        }
 
-    float sub = 0.0f;
     if (sm[Row::subblow] > stageThreshold)
-    {
-        subPhase = wrapPhase (subPhase + 0.5f * fres / fs);
-        sub = std::sin (twoPi * subPhase) * minOf (1.0f, 3.0f * inputEnvelope) * sm[Row::subblow] * 0.8f;
-    }
+        for (int v = 0; v < 2; ++v)
+        {
+            auto& voice = voices[v];
+            voice.subPhase = wrapPhase (voice.subPhase + 0.5f * fres[v] / fs);
+            sub[v] = fastSin (twoPi * voice.subPhase) * minOf (1.0f, 3.0f * voice.inputEnvelope) * sm[Row::subblow] * 0.8f;
+        }
 
-    float glass = 0.0f;
     if (sm[Row::glassres] > stageThreshold)
     {
         // Only the input above about 2 kHz strikes the glass.
-        onePoleStep (glassLowpass, x, c.glassCorner);
-        const float glassIn = (x - glassLowpass) * sm[Row::glassres];
         constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
-        float modeSum = 0.0f;
-        for (int j = 0; j < 3; ++j)
+        float glassIn[2], modeSum[2] { 0.0f, 0.0f };
+        for (int v = 0; v < 2; ++v)
         {
-            glassModes[j].process (glassIn, minOf (0.4f * fs, 2.0f * fres * modeRatios[j]), 0.003f, fs);
-            modeSum += glassModes[j].bp;
+            onePoleStep (voices[v].glassLowpass, x[v], c.glassCorner);
+            glassIn[v] = (x[v] - voices[v].glassLowpass) * sm[Row::glassres];
         }
-        glass = 0.003f * modeSum * 30.0f * sm[Row::glassres];
+        for (int j = 0; j < 3; ++j)
+            for (int v = 0; v < 2; ++v)
+            {
+                voices[v].glassModes[j].process (glassIn[v], minOf (0.4f * fs, 2.0f * fres[v] * modeRatios[j]), 0.003f, fs);
+                modeSum[v] += voices[v].glassModes[j].bp;
+            }
+        for (int v = 0; v < 2; ++v)
+            glass[v] = 0.003f * modeSum[v] * 30.0f * sm[Row::glassres];
     }
 
     const float overdrive = sm[Row::overdrive];
-    const float driven = softSaturate ((glass + hollow + res + whistleOut + sub) * (1.0f + 10.0f * overdrive))
-                       / (1.0f + 1.5f * overdrive);
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        const float driven = softSaturate ((glass[v] + hollow[v] + res[v] + whistleOut[v] + sub[v]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
+        onePoleStep (voice.toneLowpass, driven, c.toneDamp);
 
-    onePoleStep (toneLowpass, driven, c.toneDamp);
+        // The echo keeps a little feedback even when it is not heard.
+        const float echoDelay = fs * sm[Row::echotime] * 0.001f * (1.0f + 0.25f * spreadAmount[v]);
+        onePoleStep (voice.echoLowpass, voice.echoLine.read (echoDelay), c.echoDamp);
+        voice.echoLine.write (finiteOrZero (voice.toneLowpass + voice.echoLowpass * (0.2f + 0.65f * sm[Row::hollowecho])));
+        const float y = voice.toneLowpass + voice.echoLowpass * sm[Row::hollowecho];
 
-    // The echo keeps a little feedback even when it is not heard.
-    const float echoDelay = fs * sm[Row::echotime] * 0.001f * (1.0f + 0.25f * spreadAmount);
-    onePoleStep (echoLowpass, echoLine.read (echoDelay), c.echoDamp);
-    echoLine.write (finiteOrZero (toneLowpass + echoLowpass * (0.2f + 0.65f * sm[Row::hollowecho])));
-    const float y = toneLowpass + echoLowpass * sm[Row::hollowecho];
-
-    const float wet = dcBlocker.process (y);
-    return ::outputStage (x, wet, sm[Row::mix], sm[Row::output], sm[Row::ceiling]);
+        const float wet = voice.dcBlocker.process (y);
+        output[v] = ::outputStage (x[v], wet, sm[Row::mix], sm[Row::output], sm[Row::ceiling]);
+    }
 }
 
 void GorvelEngine::Voice::reset() noexcept
@@ -228,8 +256,8 @@ void GorvelEngine::processSample (float inL, float inR, float& outL, float& outR
     }
 
     const float offset = 0.3f * turbulence * jitter;
-    const float lfoL = clampUnit (std::sin (twoPi * lfoPhase) + offset);
-    const float lfoR = clampUnit (std::sin (twoPi * wrapPhase (lfoPhase + 0.35f * smoothed[Row::spread])) + offset);
+    const float lfoL = clampUnit (fastSin (twoPi * lfoPhase) + offset);
+    const float lfoR = clampUnit (fastSin (twoPi * wrapPhase (lfoPhase + 0.35f * smoothed[Row::spread])) + offset);
 
     const float walkRate = 30.0f * turbulence + 3.0f;
     if (--walkCountdown <= 0)
@@ -250,9 +278,12 @@ void GorvelEngine::processSample (float inL, float inR, float& outL, float& outR
         gurgleEnvelope = 1.0f;
     gurgleEnvelope *= gurgleDecay;
 
-    outL = voices[0].process (inL, smoothed, lfoL, walkValue, gurgleEnvelope, screamOn, pressureOn, 0.0f, fs);
-    outR = voices[1].process (inR, smoothed, lfoR, -walkValue, gurgleEnvelope, screamOn, pressureOn,
-                              smoothed[Row::spread], fs);
+    const float input[2] { inL, inR }, lfo[2] { lfoL, lfoR }, walk[2] { walkValue, -walkValue };
+    const float spreadAmount[2] { 0.0f, smoothed[Row::spread] };
+    float output[2];
+    processVoices (input, lfo, walk, spreadAmount, output);
+    outL = output[0];
+    outR = output[1];
 
     if (! std::isfinite (outL) || ! std::isfinite (outR))
     {

@@ -33,25 +33,20 @@ public:
         // The same seed in both voices, so both channels blow identical air.
         NoiseSource noise { 4242 };
 
-        // Coefficients that depend only on the sample rate and on settings that come to rest once
-        // smoothed; recomputed when their inputs change, so the result is the same bit for bit.
-        struct Coefficients
-        {
-            static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
-            float rate = unset, liquid = unset, airspeed = unset, cork = unset, echodamp = unset;
-            float attack = 0.0f, release = 0.0f, glassCorner = 0.0f;
-            float liquidScale = 0.0f, airCutoff = 0.0f, loopDamp = 0.0f, toneDamp = 0.0f, echoDamp = 0.0f;
-
-            void update (const float* smoothed, float sampleRate) noexcept;
-        };
-        Coefficients coefficients;
-
-        // One sample of this channel, returned after the common output stage.
-        float process (float input, const float* smoothed, float lfo, float walk, float gurgleEnvelope,
-                       bool screamOn, bool pressureOn, float spreadAmount, float sampleRate) noexcept;
-
         // Clears lines and filters; the noise keeps running.
         void reset() noexcept;
+    };
+
+    // Coefficients that depend only on the sample rate and on settings that come to rest once
+    // smoothed; recomputed when their inputs change, so the result is the same bit for bit.
+    struct Coefficients
+    {
+        static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
+        float rate = unset, liquid = unset, airspeed = unset, cork = unset, echodamp = unset;
+        float attack = 0.0f, release = 0.0f, glassCorner = 0.0f;
+        float liquidScale = 0.0f, airCutoff = 0.0f, loopDamp = 0.0f, toneDamp = 0.0f, echoDamp = 0.0f;
+
+        void update (const float* smoothed, float sampleRate) noexcept;
     };
 
     static const ParamSpecTable& getParamSpecs();
@@ -71,6 +66,10 @@ private:
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
+    // One sample of both voices (0 left, 1 right), each returned after the common output stage.
+    void processVoices (const float* input, const float* lfo, const float* walk, const float* spreadAmount,
+                        float* output) noexcept;
+
     Voice voices[2]; // 0 left, 1 right
     float lfoPhase = 0.0f;
     float jitter = 0.0f;
@@ -86,10 +85,11 @@ private:
     bool screamOn = false;
     bool pressureOn = false;
     float gurgleDecay = 1.0f;
+    Coefficients coefficients;
 
     // The walk's glide coefficient, kept until its rate or the sample rate changes.
-    float walkGlideRate = Voice::Coefficients::unset;
-    float walkGlideFs = Voice::Coefficients::unset;
+    float walkGlideRate = Coefficients::unset;
+    float walkGlideFs = Coefficients::unset;
     float walkGlide = 0.0f;
 
     float resonancePeak = 0.0f; // left voice only, from block start

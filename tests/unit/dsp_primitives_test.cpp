@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 TEST (SoftSaturate, WorkedValuesAndSymmetry)
 {
     EXPECT_NEAR (softSaturate (1.0f), 0.7777778f, 1e-7f);
@@ -56,6 +60,14 @@ TEST (DelayBuffer, ClampsInterpolatesAndWraps)
     EXPECT_FLOAT_EQ (d.read (std::nanf ("")), d.read (1.0f));
     EXPECT_FLOAT_EQ (d.read (-INFINITY), d.read (1.0f));
     EXPECT_FLOAT_EQ (d.read (INFINITY), d.read (97.0f));
+
+    // A delay a hair above the write position wraps to a position that rounds up to the length itself.
+    DelayBuffer echo;
+    echo.resize (28800);
+    for (int i = 0; i < 28805; ++i)
+        echo.write ((float) i);
+    EXPECT_EQ (echo.read (5.0001f), echo.read (5.0f));
+    EXPECT_EQ (echo.read (5.0f), 28800.0f);
 }
 
 TEST (DelayBuffer, NeverSizedReadsSilence)
@@ -90,4 +102,71 @@ TEST (TptSvf, CutoffClampAndSettling)
     EXPECT_NEAR (f.lp, 0.8f, 1e-5f);
     EXPECT_NEAR (f.bp, 0.0f, 1e-5f);
     EXPECT_NEAR (f.hp, 0.0f, 1e-5f);
+}
+
+//==============================================================================
+// The inline maths against the double-precision functions over the ranges the engines use.
+
+namespace
+{
+// Largest relative error of approx against exact over n points spread evenly across lo..hi.
+template <typename Approx, typename Exact>
+double worstRelativeError (Approx approx, Exact exact, double lo, double hi, int n = 200001)
+{
+    double worst = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = (float) (lo + (hi - lo) * i / (n - 1));
+        const double reference = exact ((double) x);
+        worst = std::max (worst, std::fabs ((double) approx (x) - reference) / std::max (std::fabs (reference), 1e-30));
+    }
+    return worst;
+}
+} // namespace
+
+TEST (FastMath, WithinFloatRoundingOfTheDoubleFunctions)
+{
+    // 6e-8 is half a float ulp relative: the approximations add nothing visible to the float rounding.
+    constexpr double halfUlp = 6.0e-8;
+    EXPECT_LT (worstRelativeError ([] (float x) { return fastExp2 (x); }, [] (double x) { return std::exp2 (x); }, -40.0, 40.0), halfUlp);
+    EXPECT_LT (worstRelativeError ([] (float x) { return fastPow10 (x); }, [] (double x) { return std::pow (10.0, x); }, -30.0, 30.0), halfUlp);
+    EXPECT_LT (worstRelativeError ([] (float x) { return fastPow (x, 0.37f); }, [] (double x) { return std::pow (x, (double) 0.37f); }, 1e-6, 1.0), halfUlp);
+    // Absolute errors where the function crosses zero.
+    EXPECT_LT (worstRelativeError ([] (float x) { return fastLog10 (x); }, [] (double x) { return std::log10 (x); }, 1e-9, 1.0e3), halfUlp);
+    double sinError = 0.0;
+    for (int i = 0; i <= 200000; ++i)
+    {
+        const float x = (float) (-200.0 + 400.0 * i / 200000.0);
+        sinError = std::max (sinError, std::fabs ((double) fastSin (x) - std::sin ((double) x)));
+    }
+    EXPECT_LT (sinError, halfUlp);
+
+    // The tangent ratio before any rounding to float, up to the highest filter cutoff (0.45 fs).
+    double tanError = 0.0;
+    for (int i = 1; i <= 200000; ++i)
+    {
+        const float x = (float) (0.45 * 3.141592653589793 * i / 200000.0);
+        const auto [numerator, denominator] = tanRatio (x);
+        tanError = std::max (tanError, std::fabs (numerator / denominator / std::tan ((double) x) - 1.0));
+    }
+    EXPECT_LT (tanError, 4.0e-9);
+}
+
+TEST (FastMath, OutsideTheirRangesTheyFollowTheLibrary)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float x : { nan, inf, -inf, 2000.0f, -2000.0f })
+    {
+        EXPECT_EQ (std::isnan (fastExp2 (x)), std::isnan (std::exp2 (x))) << x;
+        EXPECT_EQ (std::isnan (fastSin (x)), std::isnan (std::sin (x))) << x;
+        if (! std::isnan (x))
+        {
+            EXPECT_EQ (fastExp2 (x), std::exp2 (x)) << x;
+        }
+    }
+    EXPECT_EQ (fastExp2 (200.0f), inf); // overflows like exp2f
+    EXPECT_EQ (fastExp2 (-200.0f), 0.0f);
+    EXPECT_EQ (fastLog10 (0.0f), -inf);
+    EXPECT_TRUE (std::isnan (fastLog10 (-1.0f)));
+    EXPECT_EQ (fastPow (0.0f, 0.5f), 0.0f);
 }
