@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 template class FramedEngine<WistrelEngine>;
 
@@ -25,6 +26,15 @@ constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
 
 inline float clampTo (float x, float lo, float hi) noexcept { return std::min (std::max (x, lo), hi); }
+
+// std::round (half away from zero) without the library call; exact for every float.
+inline float roundHalfAway (float x) noexcept
+{
+    if (! (std::fabs (x) < 1.0e9f))
+        return std::round (x);
+    const auto r = (float) (std::int64_t) ((double) std::fabs (x) + 0.5);
+    return std::copysign (r, x);
+}
 }
 
 void WistrelEngine::prepare (double newSampleRate, int)
@@ -101,8 +111,11 @@ void WistrelEngine::processSample (float inL, float inR, float& outL, float& out
     lfoLeft = lfoValue (uL, shapeIndex, shapeFraction, jitterOffset);
     const float lfoRight = lfoValue (uR, shapeIndex, shapeFraction, jitterOffset);
 
-    outL = runVoice (voices[0], inL, lfoLeft);
-    outR = runVoice (voices[1], inR, lfoRight);
+    const float input[2] { inL, inR }, lfo[2] { lfoLeft, lfoRight };
+    float output[2];
+    processVoices (input, lfo, output);
+    outL = output[0];
+    outR = output[1];
 
     squeakPeak = std::max (squeakPeak, std::fabs (voices[0].squeakLevel));
     feedbackPeak = std::max (feedbackPeak, std::fabs (voices[0].feedbackLevel));
@@ -114,7 +127,7 @@ float WistrelEngine::lfoValue (float u, int shapeIndex, float shapeFraction, flo
     {
         switch (index)
         {
-            case 0:  return std::sin (twoPi * u);
+            case 0:  return fastSin (twoPi * u);
             case 1:  return 1.0f - 4.0f * std::fabs (u - 0.5f);
             case 2:  return 2.0f * u - 1.0f;
             case 3:  return u < 0.5f ? 1.0f : -1.0f;
@@ -126,122 +139,160 @@ float WistrelEngine::lfoValue (float u, int shapeIndex, float shapeFraction, flo
     return clampTo (value, -1.0f, 1.0f);
 }
 
-float WistrelEngine::runVoice (Voice& voice, float x, float lfo) noexcept
+void WistrelEngine::processVoices (const float* input, const float* lfo, float* output) noexcept
 {
-    float dry = 0.0f;
-    const float wet = voice.process (x, smoothed, lfo, scream, respeak, sampleRate, dry);
-    const float out = outputStage (dry, wet);
-
-    // A non-finite input makes the dry part non-finite too, so the sample becomes silence
-    // rather than the dry signal; the other channel carries on.
-    if (std::isfinite (wet) && std::isfinite (out))
-        return out;
-
-    voice.reset();
-    return 0.0f;
-}
-
-float WistrelEngine::Voice::process (float x, const float* p, float lfo, bool scream, bool respeak, float fs, float& dry) noexcept
-{
-    const float d = x * p[Row::input];
-    dry = d;
-    envelopeStep (envelope, d, 0.01f, 0.0005f);
-
-    // Feedback delay, its time wobbling slightly with the LFO.
-    const float t = clampTo ((1.0f + 0.02f * lfo * p[Row::jitter]) * p[Row::fbtime] * 0.001f * fs, 2.0f, 0.49f * fs);
-    onePoleStep (feedbackFiltered, delay.read (t), 0.05f + 0.93f * (1.0f - p[Row::damp]));
+    // The two voices run stage by stage in lockstep, so that their dependency chains overlap.
+    const float* p = smoothed;
+    const float fs = sampleRate;
 
     const float g = p[Row::feedback] * 1.3f * (respeak ? 1.08f : 1.0f) * (scream ? 1.1f : 1.0f);
-    float f = feedbackFiltered;
-    if (g > 0.95f)
-        f += noise.uniform (-0.0001f, 0.0001f); // keeps a self-oscillating loop from settling into silence
-    feedbackLevel = softSaturate (g * f);
-
-    const float v = softSaturate ((d + feedbackLevel) * (1.0f + 14.0f * p[Row::drive])) / (1.0f + 1.5f * p[Row::drive]);
-
-    // Filters, swept by the LFO and the input envelope.
-    const float m = 6.0f * lfo * p[Row::depth] * p[Row::sweep] + 24.0f * p[Row::squelch] * envelope;
-    const float fc1 = p[Row::cutoff1] * std::exp2 (m);
-    const float fc2 = p[Row::cutoff2] * std::exp2 (0.8f * m);
-
     const float rho = respeak ? std::min (0.6f * p[Row::resonance] + 0.4f, 1.0f) : p[Row::resonance];
     const float q = respeak ? 0.995f : 0.97f;
     const float k1 = 2.0f * (1.0f - q * rho);
     const float k2 = 2.0f * (1.0f - 0.85f * rho);
 
-    filter1.process (1.25f * softSaturate (0.8f * v), fc1, k1, fs);
-    filter2.process (filter1.lp, fc2, k2, fs);
+    float dry[2], fc1[2], fc2[2], y[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& voice = voices[c];
+        const float d = input[c] * p[Row::input];
+        dry[c] = d;
+        envelopeStep (voice.envelope, d, 0.01f, 0.0005f);
 
-    const float bp = filter2.bp * k2 * 1.6f;
+        // Feedback delay, its time wobbling slightly with the LFO.
+        const float t = clampTo ((1.0f + 0.02f * lfo[c] * p[Row::jitter]) * p[Row::fbtime] * 0.001f * fs, 2.0f, 0.49f * fs);
+        onePoleStep (voice.feedbackFiltered, voice.delay.read (t), 0.05f + 0.93f * (1.0f - p[Row::damp]));
+
+        float f = voice.feedbackFiltered;
+        if (g > 0.95f)
+            f += voice.noise.uniform (-0.0001f, 0.0001f); // keeps a self-oscillating loop from settling into silence
+        voice.feedbackLevel = softSaturate (g * f);
+
+        const float v = softSaturate ((d + voice.feedbackLevel) * (1.0f + 14.0f * p[Row::drive])) / (1.0f + 1.5f * p[Row::drive]);
+        y[c] = 1.25f * softSaturate (0.8f * v);
+
+        // Filters, swept by the LFO and the input envelope.
+        const float m = 6.0f * lfo[c] * p[Row::depth] * p[Row::sweep] + 24.0f * p[Row::squelch] * voice.envelope;
+        fc1[c] = p[Row::cutoff1] * fastExp2 (m);
+        fc2[c] = p[Row::cutoff2] * fastExp2 (0.8f * m);
+    }
+
+    for (int c = 0; c < 2; ++c)
+        voices[c].filter1.process (y[c], fc1[c], k1, fs);
+
     const float b = p[Row::bandpass];
-    float y = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
-                       : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& filter2 = voices[c].filter2;
+        filter2.process (voices[c].filter1.lp, fc2[c], k2, fs);
+        const float bp = filter2.bp * k2 * 1.6f;
+        y[c] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
+                        : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
+    }
 
     const float warp = p[Row::warp];
     if (warp > stageThreshold)
     {
-        const float fa = clampTo (0.5f * fc1, 60.0f, 0.4f * fs);
-        const float tau = std::tan (pi * fa / fs);
-        const float kappa = (tau - 1.0f) / (tau + 1.0f);
-        float a = y + 0.7f * warp * warpFeedback;
-        for (auto& state : allpassState)
+        float kappa[2], a[2];
+        for (int c = 0; c < 2; ++c)
         {
-            const float out = kappa * a + state;
-            state = a - kappa * out;
-            a = out;
+            // kappa = (tan - 1) / (tan + 1), with tan = N / D.
+            const auto [N, D] = tanRatio (pi * clampTo (0.5f * fc1[c], 60.0f, 0.4f * fs) / fs);
+            kappa[c] = (float) ((N - D) / (N + D));
+            a[c] = y[c] + 0.7f * warp * voices[c].warpFeedback;
         }
-        warpFeedback = softSaturate (a);
-        y += (a - y) * warp;
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                float& state = voices[c].allpassState[k];
+                const float out = kappa[c] * a[c] + state;
+                state = a[c] - kappa[c] * out;
+                a[c] = out;
+            }
+        for (int c = 0; c < 2; ++c)
+        {
+            voices[c].warpFeedback = softSaturate (a[c]);
+            y[c] += (a[c] - y[c]) * warp;
+        }
     }
 
     const float mutation = p[Row::mutation];
     if (mutation > stageThreshold)
-    {
-        const float fm = clampTo (0.25f * fc2, 5.0f, 5000.0f);
-        mutationPhase += fm / fs;
-        mutationPhase -= std::floor (mutationPhase);
-        y = (1.0f - mutation) * y + 1.4f * mutation * y * std::sin (twoPi * mutationPhase);
-    }
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& phase = voices[c].mutationPhase;
+            phase += clampTo (0.25f * fc2[c], 5.0f, 5000.0f) / fs;
+            phase -= std::floor (phase);
+            y[c] = (1.0f - mutation) * y[c] + 1.4f * mutation * y[c] * fastSin (twoPi * phase);
+        }
 
     const float squeak = p[Row::squeak];
     if (squeak > stageThreshold || scream)
     {
         const float P = scream ? 240.0f * squeak + 160.0f : 70.0f * squeak + 6.0f;
-        const float fq = clampTo (2.0f * fc1 + 400.0f, 300.0f, 9000.0f);
-        squeakFilter.process (y * (scream ? 2.5f : 1.0f), fq, 1.0f / P, fs);
-        squeakLevel = softSaturate (squeakFilter.bp / P * (40.0f * squeak + 8.0f));
-        y += squeakLevel * (squeak + (scream ? 0.5f : 0.0f)) * 1.5f;
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& voice = voices[c];
+            const float fq = clampTo (2.0f * fc1[c] + 400.0f, 300.0f, 9000.0f);
+            voice.squeakFilter.process (y[c] * (scream ? 2.5f : 1.0f), fq, 1.0f / P, fs);
+            voice.squeakLevel = softSaturate (voice.squeakFilter.bp / P * (40.0f * squeak + 8.0f));
+            y[c] += voice.squeakLevel * (squeak + (scream ? 0.5f : 0.0f)) * 1.5f;
+        }
     }
 
     const float twist = p[Row::twist];
     if (twist > stageThreshold)
     {
         const float w = 0.5f * twist;
-        y = (softSaturate (y * (1.0f + 6.0f * twist) + w) - softSaturate (w)) / (1.0f + twist);
+        for (auto& value : y)
+            value = (softSaturate (value * (1.0f + 6.0f * twist) + w) - softSaturate (w)) / (1.0f + twist);
     }
 
     const float morph = p[Row::morph];
     if (morph > stageThreshold)
-        y += morph * (std::sin ((1.0f + 7.0f * morph) * y * pi * 0.5f) - y);
+        for (auto& value : y)
+            value += morph * (fastSin ((1.0f + 7.0f * morph) * value * pi * 0.5f) - value);
 
     const float pinch = p[Row::pinch];
     if (pinch > stageThreshold)
     {
-        pinchCounter += 1.0f;
         const float T = 1.0f + 40.0f * pinch * pinch;
-        if (pinchCounter >= T)
+        const float Q = fastExp2 (15.0f - 13.0f * pinch);
+        for (int c = 0; c < 2; ++c)
         {
-            pinchCounter -= T;
-            pinchHeld = y;
+            auto& voice = voices[c];
+            voice.pinchCounter += 1.0f;
+            if (voice.pinchCounter >= T)
+            {
+                voice.pinchCounter -= T;
+                voice.pinchHeld = y[c];
+            }
+            const float crushed = roundHalfAway (Q * voice.pinchHeld) / Q;
+            y[c] += std::min (1.5f * pinch, 1.0f) * (crushed - y[c]);
         }
-        const float Q = std::exp2 (15.0f - 13.0f * pinch);
-        const float crushed = std::round (Q * pinchHeld) / Q;
-        y += std::min (1.5f * pinch, 1.0f) * (crushed - y);
     }
 
-    // The loop never carries a non-finite value; the DC blocker still sees y so the voice notices it.
-    delay.write (std::isfinite (y) ? y : 0.0f);
-    return dc.process (y);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& voice = voices[c];
+
+        // The loop never carries a non-finite value; the DC blocker still sees y so the voice notices it.
+        voice.delay.write (std::isfinite (y[c]) ? y[c] : 0.0f);
+        const float wet = voice.dc.process (y[c]);
+        const float out = outputStage (dry[c], wet);
+
+        // A non-finite input makes the dry part non-finite too, so the sample becomes silence
+        // rather than the dry signal; the other channel carries on.
+        if (std::isfinite (wet) && std::isfinite (out))
+        {
+            output[c] = out;
+        }
+        else
+        {
+            voice.reset();
+            output[c] = 0.0f;
+        }
+    }
 }
 
 float WistrelEngine::traceValueA() const noexcept

@@ -31,9 +31,6 @@ public:
         float feedbackLevel = 0.0f;
         NoiseSource noise { 99 };
 
-        // One sample: returns the wet value (after the DC blocker) and sets dry to the input after the input gain.
-        float process (float x, const float* p, float lfo, bool scream, bool respeak, float fs, float& dry) noexcept;
-
         // Silences the voice; the delay keeps its size and write position, the dither its sequence.
         void reset() noexcept;
     };
@@ -56,7 +53,8 @@ private:
     void publishLevels() noexcept;
 
     float lfoValue (float u, int shapeIndex, float shapeFraction, float jitterOffset) const noexcept;
-    float runVoice (Voice& voice, float x, float lfo) noexcept;
+    // One sample of both voices (0 left, 1 right), each returned after the common output stage.
+    void processVoices (const float* input, const float* lfo, float* output) noexcept;
 
     bool scream = false, respeak = false;
     float lfoLeft = 0.0f;

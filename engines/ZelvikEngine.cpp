@@ -22,7 +22,7 @@ constexpr int squash = 0, cutoff = 1, resonance = 2, meskdrive = 3, subdeep = 4,
 // Level in dB, never below the floor (the rule of juce::Decibels::gainToDecibels).
 float gainToDecibels (float gain, float floorDb) noexcept
 {
-    return gain > 0.0f ? std::max (floorDb, std::log10 (gain) * 20.0f) : floorDb;
+    return gain > 0.0f ? std::max (floorDb, fastLog10 (gain) * 20.0f) : floorDb;
 }
 
 // Pulse shaping: the exponent falls from 1 (a sine) towards 0.08 (nearly a square).
@@ -30,7 +30,7 @@ float shapeLfo (float raw, float exponent) noexcept
 {
     const float v = std::clamp (raw, -1.0f, 1.0f);
     const float magnitude = std::fabs (v);
-    const float shaped = exponent == 1.0f ? magnitude : std::pow (magnitude, exponent);
+    const float shaped = exponent == 1.0f ? magnitude : fastPow (magnitude, exponent);
     return v >= 0.0f ? shaped : -shaped;
 }
 } // namespace
@@ -115,7 +115,7 @@ float ZelvikEngine::Channel::processFilter (float input, const float* sm, float 
 
     envelopeStep (squelchEnvelope, s, 0.01f, 0.0005f);
     const float octaves = 20.0f * sm[Row::squelch] * squelchEnvelope + 4.0f * sm[Row::depth] * lfo;
-    const float cutoff = sm[Row::cutoff] * std::exp2 (octaves);
+    const float cutoff = sm[Row::cutoff] * fastExp2 (octaves);
     const float k = dampingFor (sm[Row::resonance] + 0.5f * sm[Row::squeeze] * (0.5f * lfo + 0.5f), screamOn);
 
     if (screamOn)
@@ -147,7 +147,7 @@ float ZelvikEngine::Channel::processShaper (float input, const float* sm, bool s
     }
 
     if (const float j = sm[Row::juice]; j > stageThreshold)
-        x = x + (std::sin (halfPi * (1.0f + 6.0f * j) * x) - x) * j;
+        x = x + (fastSin (halfPi * (1.0f + 6.0f * j) * x) - x) * j;
 
     if (const float m = sm[Row::morph]; m > stageThreshold)
     {
@@ -218,8 +218,8 @@ void ZelvikEngine::processSample (float inL, float inR, float& outL, float& outR
         lfoPhase = 0.0f; // reset() keeps the phase, so a phase spoilt by a bad sample rate must not stick
     const float pulseExponent = 1.0f - 0.92f * sm[Row::pulse];
     const float rightPhase = lfoPhase + 0.5f * sm[ParamRow::spread];
-    lfoLeft = shapeLfo (std::sin (twoPi * lfoPhase), pulseExponent);
-    const float lfoRight = shapeLfo (std::sin (twoPi * (rightPhase - std::floor (rightPhase))), pulseExponent);
+    lfoLeft = shapeLfo (fastSin (twoPi * lfoPhase), pulseExponent);
+    const float lfoRight = shapeLfo (fastSin (twoPi * (rightPhase - std::floor (rightPhase))), pulseExponent);
 
     // Tone stage.
     const float fL = channels[0].processFilter (inL, sm, lfoLeft, scream, coefficients);
@@ -229,7 +229,8 @@ void ZelvikEngine::processSample (float inL, float inR, float& outL, float& outR
     envelopeStep (detectorEnv, std::max (std::fabs (fL), std::fabs (fR)), detectorAttack, detectorRelease);
     const auto curve = GainComputer::at (sm[Row::squash], sm[Row::zelvik], sm[Row::pressure], lfoLeft);
     reductionDb = curve.reduction (gainToDecibels (detectorEnv, -90.0f));
-    const float gain = decibelsToGain (curve.makeUp - reductionDb, -100.0f);
+    const float gainDb = curve.makeUp - reductionDb;
+    const float gain = gainDb > -100.0f ? fastPow10 (gainDb * 0.05f) : 0.0f;
     maxReductionDb = std::max (maxReductionDb, reductionDb);
 
     // Shaper.
