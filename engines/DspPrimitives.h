@@ -15,10 +15,13 @@ inline float softSaturate (float v) noexcept
     return u * (u2 + 27.0f) / (9.0f * u2 + 27.0f);
 }
 
+// std::fmax without the library call: a NaN argument yields the other one.
+inline float maxNumber (float a, float b) noexcept { return a != a ? b : (b > a ? b : a); }
+
 // The common wet/dry, output gain and ceiling stage of every engine.
 inline float outputStage (float dry, float wet, float mix, float outputGain, float ceilingGain) noexcept
 {
-    const float lim = std::fmax (ceilingGain, 0.05f);
+    const float lim = maxNumber (ceilingGain, 0.05f);
     return lim * softSaturate ((dry + (wet - dry) * mix) * outputGain / lim);
 }
 

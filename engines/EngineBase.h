@@ -31,7 +31,7 @@ struct RelaxedValue
 // a torn ring or a stale index only affects what is drawn.
 struct EngineTelemetry
 {
-    static constexpr int scopeSize = 4096;
+    static constexpr int scopeSize = 4096; // a power of two: the write position wraps with a mask
     static constexpr int traceSize = 512;
     static constexpr int numLevels = 5;
 
@@ -85,6 +85,12 @@ public:
 
         const float a = onePoleTime (0.03f, sampleRate);
         float inPeak = 0.0f, outPeak = 0.0f;
+        auto& t = telemetry;
+        std::int32_t scopePos = t.scopeWritePos & (EngineTelemetry::scopeSize - 1);
+
+        // Once a smoothing step leaves every row where it was, every later step of the block does too
+        // (the targets hold for the block), so the rest of the block skips it with the same result.
+        bool smoothingAtRest = false;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -93,21 +99,27 @@ public:
                 std::copy (block, block + numEngineParams, smoothed);
                 smoothingReady = true;
             }
-            else
+            else if (! smoothingAtRest)
             {
+                bool moved = false;
                 for (int r = 0; r < numEngineParams; ++r)
-                    smoothed[r] += (block[r] - smoothed[r]) * a;
+                {
+                    const float next = smoothed[r] + (block[r] - smoothed[r]) * a;
+                    moved |= next != smoothed[r];
+                    smoothed[r] = next;
+                }
+                smoothingAtRest = ! moved;
             }
 
             const float inL = left[i], inR = right[i];
             self.processSample (inL, inR, left[i], right[i]);
 
-            inPeak = std::fmax (inPeak, std::fmax (std::fabs (inL), std::fabs (inR)));
-            outPeak = std::fmax (outPeak, std::fmax (std::fabs (left[i]), std::fabs (right[i])));
+            inPeak = maxNumber (inPeak, maxNumber (std::fabs (inL), std::fabs (inR)));
+            outPeak = maxNumber (outPeak, maxNumber (std::fabs (left[i]), std::fabs (right[i])));
 
-            auto& t = telemetry;
-            t.scope[t.scopeWritePos] = (left[i] + right[i]) * 0.5f;
-            t.scopeWritePos = (t.scopeWritePos + 1) % EngineTelemetry::scopeSize;
+            t.scope[scopePos] = (left[i] + right[i]) * 0.5f;
+            scopePos = (scopePos + 1) & (EngineTelemetry::scopeSize - 1);
+            t.scopeWritePos = scopePos;
 
             if (++traceDecimation >= 256)
             {
