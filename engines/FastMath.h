@@ -107,9 +107,10 @@ inline float fastSin (float x) noexcept
         r = pi - r;
     else if (r < -halfPi)
         r = -pi - r;
-    const double r2 = r * r;
-    const double p = 1.0 + r2 * (-1.0 / 6.0 + r2 * (1.0 / 120.0 + r2 * (-1.0 / 5040.0 + r2 * (1.0 / 362880.0
-                   + r2 * (-1.0 / 39916800.0 + r2 * (1.0 / 6227020800.0))))));
+    // Estrin's scheme: the sine sits on the engines' critical paths, so latency counts more than operations.
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double p = (1.0 - r2 * (1.0 / 6.0)) + r4 * (1.0 / 120.0 - r2 * (1.0 / 5040.0))
+                   + r8 * ((1.0 / 362880.0 - r2 * (1.0 / 39916800.0)) + r4 * (1.0 / 6227020800.0));
     return (float) (r * p);
 }
 
