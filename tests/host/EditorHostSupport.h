@@ -3,6 +3,7 @@
 // Shared by the editor host tests: audio running while an editor is open, and snapshots kept on request.
 
 #include "HostHarness.h"
+#include "PointerClick.h"
 #include "ScreenGrab.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -99,6 +100,32 @@ struct OpenEditor
         editor->setSize (width, height);
         hosttest::pumpMessages (150);
         return editor->getLocalBounds();
+    }
+
+    // A click with the real pointer at a point of the editor, in its own coordinates.
+    bool click (juce::Point<int> local)
+    {
+        const auto screen = editor->localPointToGlobal (local);
+        const bool clicked = clickOnScreen (screen.x, screen.y);
+        hosttest::pumpMessages (150);
+        return clicked;
+    }
+
+    // A press, a drag of the real pointer by an offset, and the release there.
+    bool drag (juce::Point<int> local, juce::Point<int> offset)
+    {
+        const auto from = editor->localPointToGlobal (local), to = from + offset;
+        const bool dragged = dragOnScreen (from.x, from.y, to.x, to.y);
+        hosttest::pumpMessages (150);
+        return dragged;
+    }
+
+    // A key pressed and released while the pointer rests over the editor.
+    bool key (const char* keySymbolName)
+    {
+        const bool pressed = pressKeyOnScreen (keySymbolName);
+        hosttest::pumpMessages (150);
+        return pressed;
     }
 
     // What the X server shows of the editor's window.

@@ -834,6 +834,12 @@ TEST (SingleEditor, OpensAtHalfDesignSizeWithLimitsAndRatio)
     EXPECT_EQ (single.panel.getBounds(), rect (0, 0, 2688, 1414));
     EXPECT_EQ (Access::presetBox (single.panel).getBounds(), zelvikPanelLayout.presetBoxRect);
     EXPECT_EQ (Access::presetBox (single.panel).getText(), "DEEP PLUM SQUASH");
+
+    // A size the host forces past the ratio (what the VST3 wrapper's onSize does): the panel still covers
+    // the window and centres the design in it at the smaller scale.
+    editor->setSize (2688, 1600);
+    EXPECT_EQ (single.panel.getBounds(), rect (0, 0, 2688, 1600));
+    EXPECT_EQ (Access::presetBox (single.panel).getBounds(), zelvikPanelLayout.presetBoxRect.translated (0, 93));
 }
 
 TEST (SingleEditor, PanicResetsTheEngineAtItsNextProcessedBlock)
