@@ -140,7 +140,7 @@ struct OpenEditor
 };
 
 // Asks for sizes a host's frame might offer, from tiny to huge and at odd ratios, and checks that the
-// editor keeps between half and full design size at the design ratio; ends at half size.
+// editor keeps between a quarter and full design size at the design ratio; ends at half size.
 inline void expectResizingKeepsTheLimits (OpenEditor& open, int designWidth, int designHeight)
 {
     struct Case { int width, height; };
