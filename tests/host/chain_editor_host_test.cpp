@@ -176,29 +176,18 @@ TEST_F (ChainEditorHost, ProgramsPickedWithThePointerLoadWhatWasPickedAndKeysThe
     ASSERT_NE (open.editor, nullptr);
     waitForStage (open, 0, "Hollvane Chain programs");
 
-    // At 1344 x 802 the program box is (820, 53, 345, 21); its menu opens right under it with items as
-    // high as the box, inside a 2-pixel border.
-    const juce::Rectangle<int> box (820, 53, 345, 21);
+    // At 1344 x 802 the program box is (820, 53, 345, 21).
     for (const int pick : { 4, 2, 6, 0, 5, 3, 1 })
     {
         SCOPED_TRACE (pick);
-        if (! open.click (box.getCentre()))
+        if (! pickFromBox (open, { 820, 53, 345, 21 }, pick))
             GTEST_SKIP() << "no XTest pointer on this display";
-        pumpMessages (250);
-        ASSERT_TRUE (open.click ({ box.getCentreX(), box.getBottom() + 2 + pick * box.getHeight() + box.getHeight() / 2 }));
-        pumpMessages (350);
         EXPECT_EQ (readStoredState (*plugin).program, pick);
     }
 
-    // Then a click on a tab and keys: no box or tab has kept the keyboard.
+    // Then a click on a tab, and keys: no box or tab has kept the keyboard.
     ASSERT_TRUE (open.click (tabBounds (1).getPosition() + juce::Point<int> (60, 14)));
-    const auto before = readStoredState (*plugin);
-    for (const auto* key : { "Down", "Up", "Return", "space" })
-        ASSERT_TRUE (open.key (key));
-    pumpMessages (300);
-    const auto after = readStoredState (*plugin);
-    EXPECT_EQ (after.program, before.program);
-    EXPECT_EQ (after.values, before.values);
+    expectKeysChangeNothing (*plugin, open);
 }
 
 TEST_F (ChainEditorHost, HostResizingStaysWithinTheLimitsAtTheChainRatio)

@@ -155,31 +155,20 @@ TEST_P (EditorHost, PresetsPickedWithThePointerLoadWhatWasPickedAndArrowKeysThen
     ASSERT_NE (open.editor, nullptr);
     grabDrawnEditor (open, *GetParam().layout, juce::String (GetParam().product) + " presets");
 
-    // At 1344 x 707 the box is its layout rectangle halved; the menu opens right under it with items
-    // as high as the box, inside a 2-pixel border.
+    // At 1344 x 707 the box is its layout rectangle halved.
     const auto r = GetParam().layout->presetBoxRect;
     const juce::Rectangle<int> box (r.getX() / 2, r.getY() / 2, r.getWidth() / 2, r.getHeight() / 2);
-    const int count = plugin->getNumPrograms();
 
     for (const int pick : { 3, 1, 5, 0, 7, 2, 6, 4 })
     {
-        const int index = pick % count;
+        const int index = pick % plugin->getNumPrograms();
         SCOPED_TRACE (index);
-        if (! open.click (box.getCentre()))
+        if (! pickFromBox (open, box, index))
             GTEST_SKIP() << "no XTest pointer on this display";
-        pumpMessages (250);
-        ASSERT_TRUE (open.click ({ box.getCentreX(), box.getBottom() + 2 + index * box.getHeight() + box.getHeight() / 2 }));
-        pumpMessages (250);
         EXPECT_EQ (readStoredState (*plugin).program, index);
     }
 
-    const auto before = readStoredState (*plugin);
-    for (const auto* key : { "Down", "Down", "Up", "Return", "space" })
-        ASSERT_TRUE (open.key (key));
-    pumpMessages (300);
-    const auto after = readStoredState (*plugin);
-    EXPECT_EQ (after.program, before.program);
-    EXPECT_EQ (after.values, before.values);
+    expectKeysChangeNothing (*plugin, open);
 }
 
 TEST_P (EditorHost, APressOnAFaderThumbKeepsItsValueAndADragMovesTheThumbWithThePointer)
