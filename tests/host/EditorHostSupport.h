@@ -3,6 +3,7 @@
 // Shared by the editor host tests: audio running while an editor is open, and snapshots kept on request.
 
 #include "HostHarness.h"
+#include "PointerClick.h"
 #include "ScreenGrab.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -101,6 +102,32 @@ struct OpenEditor
         return editor->getLocalBounds();
     }
 
+    // A click with the real pointer at a point of the editor, in its own coordinates.
+    bool click (juce::Point<int> local)
+    {
+        const auto screen = editor->localPointToGlobal (local);
+        const bool clicked = clickOnScreen (screen.x, screen.y);
+        hosttest::pumpMessages (150);
+        return clicked;
+    }
+
+    // A press, a drag of the real pointer by an offset, and the release there.
+    bool drag (juce::Point<int> local, juce::Point<int> offset)
+    {
+        const auto from = editor->localPointToGlobal (local), to = from + offset;
+        const bool dragged = dragOnScreen (from.x, from.y, to.x, to.y);
+        hosttest::pumpMessages (150);
+        return dragged;
+    }
+
+    // A key pressed and released while the pointer rests over the editor.
+    bool key (const char* keySymbolName)
+    {
+        const bool pressed = pressKeyOnScreen (keySymbolName);
+        hosttest::pumpMessages (150);
+        return pressed;
+    }
+
     // What the X server shows of the editor's window.
     juce::Image grab()
     {
@@ -112,8 +139,34 @@ struct OpenEditor
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
+// Picks item `index` of a combo box (its bounds in editor coordinates) with two real clicks: the box,
+// then the item in the menu that opens right under it, its items as high as the box inside a 2-pixel
+// border. Loaded programs show in the plug-in's stored state; false when there is no XTest pointer.
+inline bool pickFromBox (OpenEditor& open, juce::Rectangle<int> box, int index)
+{
+    if (! open.click (box.getCentre()))
+        return false;
+    hosttest::pumpMessages (250);
+    const bool picked = open.click ({ box.getCentreX(), box.getBottom() + 2 + index * box.getHeight() + box.getHeight() / 2 });
+    hosttest::pumpMessages (300);
+    return picked;
+}
+
+// Presses keys over the editor and expects neither the program nor any parameter to change: no
+// mouse-operated control has kept the keyboard.
+inline void expectKeysChangeNothing (juce::AudioPluginInstance& plugin, OpenEditor& open)
+{
+    const auto before = hosttest::readStoredState (plugin);
+    for (const auto* key : { "Down", "Down", "Up", "Return", "space" })
+        ASSERT_TRUE (open.key (key));
+    hosttest::pumpMessages (300);
+    const auto after = hosttest::readStoredState (plugin);
+    EXPECT_EQ (after.program, before.program);
+    EXPECT_EQ (after.values, before.values);
+}
+
 // Asks for sizes a host's frame might offer, from tiny to huge and at odd ratios, and checks that the
-// editor keeps between half and full design size at the design ratio; ends at half size.
+// editor keeps between a quarter and full design size at the design ratio; ends at half size.
 inline void expectResizingKeepsTheLimits (OpenEditor& open, int designWidth, int designHeight)
 {
     struct Case { int width, height; };
