@@ -130,13 +130,23 @@ float valueFromText (ParamKind kind, const juce::String& text)
     }
 }
 
+// In floats start * (end / start)^1 can miss end (999.99994 for 30..1000), so the ends are exact.
 float logConvertFrom0To1 (float rangeStart, float rangeEnd, float proportion)
 {
+    if (proportion <= 0.0f)
+        return rangeStart;
+    if (proportion >= 1.0f)
+        return rangeEnd;
     return rangeStart * std::pow (rangeEnd / rangeStart, proportion);
 }
 
+// The ends map to exactly 0 and 1; anything below the start (a typed zero or negative value) to 0.
 float logConvertTo0To1 (float rangeStart, float rangeEnd, float value)
 {
+    if (! (value > rangeStart))
+        return 0.0f;
+    if (value >= rangeEnd)
+        return 1.0f;
     return std::log (value / rangeStart) / std::log (rangeEnd / rangeStart);
 }
 

@@ -1,0 +1,131 @@
+#include "shell/PluginShell.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace PluginShell
+{
+    bool isSupportedLayout (const juce::AudioProcessor::BusesLayout& layouts)
+    {
+        const auto out = layouts.getMainOutputChannelSet();
+        if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+            return false;
+        return layouts.getMainInputChannelSet() == out;
+    }
+
+    namespace
+    {
+        std::string_view trimmed (std::string_view text)
+        {
+            const auto isBlank = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+            while (! text.empty() && isBlank (text.front()))
+                text.remove_prefix (1);
+            while (! text.empty() && isBlank (text.back()))
+                text.remove_suffix (1);
+            return text;
+        }
+
+        // from_chars takes no '+' sign; a stored value never has one, but a hand-edited one might.
+        template <typename Number>
+        bool parseWhole (std::string_view text, Number& result)
+        {
+            text = trimmed (text);
+            if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+                text.remove_prefix (1);
+
+            const auto* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars (text.data(), end, result);
+            return error == std::errc() && stop == end && ! text.empty();
+        }
+
+        // A stored value as a number: numbers as they are, text through the locale-free parser.
+        bool readFiniteNumber (const juce::var& stored, double& result)
+        {
+            if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
+            {
+                result = (double) stored;
+                return std::isfinite (result);
+            }
+
+            if (! stored.isString())
+                return false;
+
+            const auto text = stored.toString();
+            return parseFiniteNumber ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, result);
+        }
+    }
+
+    bool parseFiniteNumber (std::string_view text, double& result)
+    {
+        return parseWhole (text, result) && std::isfinite (result);
+    }
+
+    int restoredIndex (const juce::var& stored)
+    {
+        if (stored.isInt() || stored.isInt64())
+        {
+            const auto wide = (juce::int64) stored;
+            return wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max() ? (int) wide : 0;
+        }
+
+        if (! stored.isString())
+            return 0;
+
+        const auto text = stored.toString();
+        int index = 0;
+        return parseWhole (std::string_view { text.toRawUTF8(), text.getNumBytesAsUTF8() }, index) ? index : 0;
+    }
+
+    int restoredProgramIndex (const juce::var& stored, int numPrograms)
+    {
+        const int index = restoredIndex (stored);
+        return juce::isPositiveAndBelow (index, numPrograms) ? index : 0;
+    }
+
+    void sanitiseStoredValues (juce::ValueTree& state, const ParamSpecTable& table, const juce::String& idPrefix)
+    {
+        static const juce::Identifier idAttribute ("id"), valueAttribute ("value");
+
+        for (auto child : state)
+        {
+            const auto id = child.getProperty (idAttribute).toString();
+
+            for (const auto& spec : table)
+            {
+                if (id != idPrefix + spec.id)
+                    continue;
+
+                if (! child.hasProperty (valueAttribute))
+                    break;
+
+                double value = 0.0;
+                if (! readFiniteNumber (child.getProperty (valueAttribute), value))
+                    value = spec.defaultValue;
+
+                child.setProperty (valueAttribute, juce::jlimit ((double) spec.min, (double) spec.max, value), nullptr);
+                break;
+            }
+        }
+    }
+
+    void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& state)
+    {
+        parameters.replaceState (state);
+
+        for (auto* param : parameters.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            if (ranged == nullptr)
+                continue;
+
+            const auto* raw = parameters.getRawParameterValue (ranged->getParameterID());
+            if (raw == nullptr)
+                continue;
+
+            const float normalised = ranged->convertTo0to1 (raw->load());
+            if (ranged->getValue() != normalised)
+                ranged->setValueNotifyingHost (normalised);
+        }
+    }
+}
