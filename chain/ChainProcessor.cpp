@@ -14,13 +14,6 @@ namespace
     const juce::String bypassRowId ("bypass");
     const juce::String orderId ("order");
 
-    // Restored state passes through the same check as the engine rows, so a damaged "order" is mended there too.
-    const ParamSpecTable& orderSpecTable()
-    {
-        static const ParamSpecTable table { { "order", "Order", 0.0f, (float) (numChainOrders - 1), 0.0f, ParamKind::percent } };
-        return table;
-    }
-
     // Truncates toward zero and clamps; NaN is refused before any integer conversion.
     int orderIndexFromRaw (float raw) noexcept
     {
@@ -203,7 +196,7 @@ void ChainProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ChainProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = PluginShell::readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
 
@@ -215,9 +208,5 @@ void ChainProcessor::setStateInformation (const void* data, int sizeInBytes)
     for (int slot = 0; slot < numChainSlots; ++slot)
         slotPreset[(size_t) slot].store (PluginShell::restoredIndex (state.getProperty (slotAttribute (slot))));
 
-    PluginShell::sanitiseStoredValues (state, orderSpecTable());
-    for (int slot = 0; slot < numChainSlots; ++slot)
-        PluginShell::sanitiseStoredValues (state, getSlotParamSpecs (slot), slotParamPrefixes[(size_t) slot]);
-
-    PluginShell::replaceParameterState (parameters, state);
+    PluginShell::restoreParameters (parameters, state);
 }

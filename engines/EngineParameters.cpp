@@ -91,7 +91,9 @@ juce::String pulseText (float value, int)
 float valueFromText (ParamKind kind, const juce::String& text)
 {
     const auto t = text.trim();
-    const float number = t.getFloatValue();
+    // A typed "nan" would reach the host as a NaN proportion; JUCE reads other non-numbers as 0 too.
+    const float parsed = t.getFloatValue();
+    const float number = std::isnan (parsed) ? 0.0f : parsed;
     const bool hasPercent = t.containsChar ('%');
 
     switch (kind)

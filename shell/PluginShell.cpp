@@ -83,43 +83,49 @@ namespace PluginShell
         return juce::isPositiveAndBelow (index, numPrograms) ? index : 0;
     }
 
-    void sanitiseStoredValues (juce::ValueTree& state, const ParamSpecTable& table, const juce::String& idPrefix)
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
     {
-        static const juce::Identifier idAttribute ("id"), valueAttribute ("value");
+        constexpr juce::uint32 magic = 0x21324356;   // "VC2!", as copyXmlToBinary writes it
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+            return {};
 
-        for (auto child : state)
-        {
-            const auto id = child.getProperty (idAttribute).toString();
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto storedLength = juce::ByteOrder::littleEndianInt (text - 4);
+        int length = (int) std::min ((juce::uint32) (sizeInBytes - 8), storedLength);
+        length = (int) (std::find (text, text + length, '\0') - text);
 
-            for (const auto& spec : table)
-            {
-                if (id != idPrefix + spec.id)
-                    continue;
-
-                if (! child.hasProperty (valueAttribute))
-                    break;
-
-                double value = 0.0;
-                if (! readFiniteNumber (child.getProperty (valueAttribute), value))
-                    value = spec.defaultValue;
-
-                child.setProperty (valueAttribute, juce::jlimit ((double) spec.min, (double) spec.max, value), nullptr);
-                break;
-            }
-        }
+        if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+        return juce::parseXML (juce::String::fromUTF8 (text, length));
     }
 
-    void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& state)
+    void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored)
     {
-        parameters.replaceState (state);
+        static const juce::Identifier paramType ("PARAM"), idAttribute ("id"), valueAttribute ("value");
 
+        juce::ValueTree clean (parameters.state.getType());
         for (auto* param : parameters.processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
             if (ranged == nullptr)
                 continue;
 
-            const auto* raw = parameters.getRawParameterValue (ranged->getParameterID());
+            const auto& range = ranged->getNormalisableRange();
+            const auto child = stored.getChildWithProperty (idAttribute, ranged->getParameterID());
+            double value = range.convertFrom0to1 (ranged->getDefaultValue());
+            if (double storedValue = 0.0; readFiniteNumber (child.getProperty (valueAttribute), storedValue))
+                value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, storedValue));
+
+            clean.appendChild (juce::ValueTree (paramType, { { idAttribute, ranged->getParameterID() },
+                                                             { valueAttribute, value } }),
+                               nullptr);
+        }
+        parameters.replaceState (clean);
+
+        for (auto* param : parameters.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            const auto* raw = ranged != nullptr ? parameters.getRawParameterValue (ranged->getParameterID()) : nullptr;
             if (raw == nullptr)
                 continue;
 

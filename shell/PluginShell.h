@@ -4,11 +4,11 @@
 // operation, bypass, and restoring state that may come from another machine or be damaged.
 
 #include "engines/EngineBase.h"
-#include "engines/ParamTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -27,15 +27,17 @@ namespace PluginShell
     // The stored "program" attribute as an index into numPrograms, or 0 when absent, not a number or out of range.
     int restoredProgramIndex (const juce::var& stored, int numPrograms);
 
-    // Replaces every PARAM value of the table's rows that is not a finite number by the row's
-    // default and clamps the others into the row's range, so a damaged blob cannot reach the engine.
-    // The chain passes each slot's ID prefix.
-    void sanitiseStoredValues (juce::ValueTree& state, const ParamSpecTable& table, const juce::String& idPrefix = {});
+    // The XML element of a state blob written by copyXmlToBinary, or null. The text must be valid
+    // UTF-8: JUCE's own reader runs past the end of a damaged one.
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
-    // Hands the tree to the value tree state, then makes every parameter report exactly the value
-    // restored: the state's adapters skip a parameter whose real value did not change, which would
-    // keep an in-between normalised value a host set on a toggle or choice.
-    void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& state);
+    // Sets every parameter from the stored tree's child with its ID: a finite stored number clamped
+    // into the parameter's range, otherwise (missing, damaged, NaN, infinite) its default. The value
+    // tree state gets a clean tree, one PARAM child per parameter, whatever the stored one held.
+    // Afterwards every parameter reports exactly its restored value: the state's adapters skip a
+    // parameter whose real value did not change, which would keep an in-between normalised value a
+    // host set on a toggle or choice.
+    void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored);
 
     // Runs a mono block as a pair whose right side is a copy of it, then folds the pair back to its
     // average. Goes through in scratch-sized chunks, so a block longer than prepared allocates nothing.

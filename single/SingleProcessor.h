@@ -144,7 +144,7 @@ public:
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
-        const auto xml = getXmlFromBinary (data, sizeInBytes);
+        const auto xml = PluginShell::readStateXml (data, sizeInBytes);
         if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
             return;
 
@@ -154,8 +154,7 @@ public:
         // and apply its preset over the values restored here.
         currentProgram.store (PluginShell::restoredProgramIndex (state.getProperty ("program"), getNumPrograms()));
 
-        PluginShell::sanitiseStoredValues (state, Engine::getParamSpecs());
-        PluginShell::replaceParameterState (parameters, state);
+        PluginShell::restoreParameters (parameters, state);
     }
 
     // The preset box of the panel and the host's program list are the same list.

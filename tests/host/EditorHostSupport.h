@@ -16,6 +16,29 @@
 #include <cstdlib>
 #include <thread>
 
+extern "C"
+{
+    void* XOpenDisplay (const char*);
+    int XCloseDisplay (void*);
+}
+
+// Without an X server JUCE ends the process inside its window code; the editor tests skip instead.
+inline bool displayCanBeOpened()
+{
+    static const bool available = []
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        XCloseDisplay (display);
+        return true;
+    }();
+    return available;
+}
+
+inline constexpr const char* noDisplayMessage =
+    "no X display can be opened: run the editor tests under xvfb-run (tools/test.sh does)";
+
 // Feeds the plug-in blocks of noise on a thread of its own, as a host's audio thread does.
 struct EditorAudioRunner
 {

@@ -71,29 +71,97 @@ TEST (PluginShell, StoredIndicesAreWholeNumbersOrZero)
     EXPECT_EQ (PluginShell::restoredProgramIndex (-1, 8), 0);
 }
 
-TEST (PluginShell, SanitisedValuesReadTheSameInEveryLocale)
+namespace
+{
+    juce::ValueTree storedTree (std::initializer_list<std::pair<const char*, juce::var>> values)
+    {
+        juce::ValueTree state ("STATE");
+        for (const auto& [id, value] : values)
+        {
+            juce::ValueTree param ("PARAM");
+            param.setProperty ("id", id, nullptr);
+            if (! value.isVoid())
+                param.setProperty ("value", value, nullptr);
+            state.appendChild (param, nullptr);
+        }
+        return state;
+    }
+
+    juce::AudioProcessorValueTreeState::ParameterLayout zelvikLayout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        addEngineParameters (layout, ZelvikEngine::getParamSpecs(), {}, {});
+        return layout;
+    }
+}
+
+// Stored numbers read the same in every locale; damaged or missing ones take the default, others
+// their range's nearest legal value; the value tree state then holds one clean child per parameter.
+TEST (PluginShell, RestoredValuesAreCleanInEveryLocale)
 {
     const auto& table = ZelvikEngine::getParamSpecs();
+    ASSERT_STREQ (table[0].id, "squash");
 
     inEveryLocale ([&]
     {
-        juce::ValueTree state ("STATE");
-        auto add = [&] (const char* id, const juce::var& value)
-        {
-            juce::ValueTree param ("PARAM");
-            param.setProperty ("id", id, nullptr).setProperty ("value", value, nullptr);
-            state.appendChild (param, nullptr);
-        };
-        add ("mix", "0.42");
-        add ("cutoff", "1234.5");
-        add ("ceiling", "-0.3");
-        add ("squash", "0,42");
+        ParameterStateProcessor p (zelvikLayout());
+        const auto stored = storedTree ({ { "mix", "0.42" }, { "cutoff", "1234.5" }, { "ceiling", "-0.3" },
+                                          { "squash", "0,42" }, { "resonance", "nan" }, { "input", juce::var() },
+                                          { "output", "1e30" }, { "limiter", "0.3" }, { "mix", "0.9" },
+                                          { "nosuch", "1" }, { "cutoff", juce::MemoryBlock ("ab", 2) } });
+        PluginShell::restoreParameters (p.state, stored);
 
-        PluginShell::sanitiseStoredValues (state, table);
-        EXPECT_DOUBLE_EQ ((double) state.getChild (0).getProperty ("value"), 0.42);
-        EXPECT_DOUBLE_EQ ((double) state.getChild (1).getProperty ("value"), 1234.5);
-        EXPECT_DOUBLE_EQ ((double) state.getChild (2).getProperty ("value"), -0.3);
-        ASSERT_STREQ (table[0].id, "squash");
-        EXPECT_DOUBLE_EQ ((double) state.getChild (3).getProperty ("value"), (double) table[0].defaultValue);
+        EXPECT_FLOAT_EQ (p.value ("mix"), 0.42f);
+        EXPECT_FLOAT_EQ (p.value ("cutoff"), 1234.5f);
+        EXPECT_NEAR (p.value ("ceiling"), -0.3f, 1e-5f);
+        EXPECT_FLOAT_EQ (p.value ("squash"), table[0].defaultValue);
+        EXPECT_FLOAT_EQ (p.value ("resonance"), table[2].defaultValue);
+        EXPECT_FLOAT_EQ (p.value ("input"), table[(size_t) ParamRow::input].defaultValue);
+        EXPECT_FLOAT_EQ (p.value ("output"), table[(size_t) ParamRow::output].max);
+        EXPECT_FLOAT_EQ (p.value ("limiter"), 0.0f);
+
+        const auto saved = p.state.copyState();
+        EXPECT_EQ (saved.getNumChildren(), (int) table.size());
+        EXPECT_FALSE (saved.getChildWithProperty ("id", "nosuch").isValid());
     });
+}
+
+// A host left a toggle between its steps; the restore puts it exactly on the stored step.
+TEST (PluginShell, RestoredToggleReportsExactlyItsStep)
+{
+    ParameterStateProcessor p (zelvikLayout());
+    auto* limiter = p.state.getParameter ("limiter");
+    auto* mix = p.state.getParameter ("mix");
+
+    limiter->setValueNotifyingHost (0.866f);
+    mix->setValueNotifyingHost (0.25f);
+    PluginShell::restoreParameters (p.state, storedTree ({ { "limiter", "1" }, { "mix", "0.25" } }));
+
+    EXPECT_EQ (limiter->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (mix->getValue(), 0.25f);
+}
+
+TEST (PluginShell, StateBlobsAreReadOnlyWhenWhole)
+{
+    juce::XmlElement xml ("STATE");
+    xml.setAttribute ("program", 3);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+
+    auto read = [] (const juce::MemoryBlock& b) { return PluginShell::readStateXml (b.getData(), (int) b.getSize()); };
+    ASSERT_NE (read (blob), nullptr);
+    EXPECT_EQ (read (blob)->getIntAttribute ("program"), 3);
+
+    // Cut short anywhere: read as far as it goes and never beyond (the sanitizer build watches).
+    for (size_t size = 0; size < blob.getSize(); ++size)
+        read (juce::MemoryBlock (blob.getData(), size));
+
+    auto broken = blob;
+    static_cast<char*> (broken.getData())[12] = (char) 0xc3;   // a lead byte without its follower
+    EXPECT_EQ (read (broken), nullptr);
+
+    auto otherMagic = blob;
+    static_cast<char*> (otherMagic.getData())[0] = 'X';
+    EXPECT_EQ (read (otherMagic), nullptr);
+    EXPECT_EQ (PluginShell::readStateXml (nullptr, 100), nullptr);
 }
