@@ -58,21 +58,22 @@ namespace statefuzz
         return xml != nullptr ? xml->toString() : juce::String ("(none)");
     }
 
-    // One processor for the whole run, put back to its first state before every input.
+    // One processor for the whole run. A state it accepts sets every parameter and index, and the
+    // engines are reset before each input; only a refused input leaves the previous values.
     template <typename Processor>
     struct Fixture
     {
+        // The first restore brings the value tree into the order every later save keeps.
         Fixture()
         {
             processor.prepareToPlay (48000.0, blockSize);
-            initialState = save (processor);
+            const auto first = save (processor);
+            processor.setStateInformation (first.getData(), (int) first.getSize());
         }
 
         void run (const std::uint8_t* data, size_t size)
         {
-            processor.setStateInformation (initialState.getData(), (int) initialState.getSize());
             processor.reset();
-
             processor.setStateInformation (data, (int) std::min (size, (size_t) std::numeric_limits<int>::max()));
 
             std::uint32_t seed = 1;
@@ -91,7 +92,6 @@ namespace statefuzz
         }
 
         Processor processor;
-        juce::MemoryBlock initialState;
     };
 
     // JUCE's message manager, which the value tree state's timer wants; kept for the whole run.
