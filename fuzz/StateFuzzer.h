@@ -52,6 +52,33 @@ namespace statefuzz
         return block;
     }
 
+    // Two saved states hold the same attributes and the same parameters in the same order, with
+    // values equal up to float rounding: a value passes through its normalised form on the way in,
+    // which may move it by a unit in the last place.
+    inline bool sameState (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        const auto x = juce::AudioProcessor::getXmlFromBinary (a.getData(), (int) a.getSize());
+        const auto y = juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize());
+        if (x == nullptr || y == nullptr || x->getTagName() != y->getTagName()
+            || x->getNumAttributes() != y->getNumAttributes() || x->getNumChildElements() != y->getNumChildElements())
+            return x == y;
+
+        for (int i = 0; i < x->getNumAttributes(); ++i)
+            if (x->getAttributeName (i) != y->getAttributeName (i) || x->getAttributeValue (i) != y->getAttributeValue (i))
+                return false;
+
+        for (int i = 0; i < x->getNumChildElements(); ++i)
+        {
+            const auto* p = x->getChildElement (i);
+            const auto* q = y->getChildElement (i);
+            const double u = p->getDoubleAttribute ("value"), v = q->getDoubleAttribute ("value");
+            if (p->getStringAttribute ("id") != q->getStringAttribute ("id")
+                || std::abs (u - v) > 1.0e-6 * std::max (1.0, std::abs (u)))
+                return false;
+        }
+        return true;
+    }
+
     inline juce::String xmlText (const juce::MemoryBlock& block)
     {
         auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
@@ -85,10 +112,11 @@ namespace statefuzz
             const auto restored = save (processor);
             processor.setStateInformation (restored.getData(), (int) restored.getSize());
             const auto again = save (processor);
-            if (again != restored)
+            const bool same = sameState (restored, again);
+            if (! same)
                 std::fprintf (stderr, "saved:\n%s\nrestored and saved again:\n%s\n",
                               xmlText (restored).toRawUTF8(), xmlText (again).toRawUTF8());
-            check (again == restored, "a restored state saves and restores unchanged");
+            check (same, "a restored state saves and restores unchanged");
         }
 
         Processor processor;

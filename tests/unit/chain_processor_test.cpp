@@ -3,6 +3,7 @@
 
 #include "EngineHarness.h"
 #include "ParameterStateProcessor.h"
+#include "ProcessorBlocks.h"
 #include "chain/ChainProcessor.h"
 #include "chain/SlotPresets.h"
 #include "engines/FactoryPresets.h"
@@ -222,23 +223,6 @@ TEST_F (ChainFixture, RestoreMendsIndicesAndNonFiniteValues)
 TEST_F (ChainFixture, NoOldTailAfterSlotBypassOrReset)
 {
     constexpr int block = 512;
-    const auto noise = testNoise (block, 0.8f, 5);
-    juce::MidiBuffer midi;
-
-    auto peakOfBlocks = [&] (int numBlocks, bool silent)
-    {
-        float peak = 0.0f;
-        for (int b = 0; b < numBlocks; ++b)
-        {
-            juce::AudioBuffer<float> buffer (2, block);
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, noise.data(), block, silent ? 0.0f : 1.0f);
-            chain.processBlock (buffer, midi);
-            peak = std::max (peak, buffer.getMagnitude (0, block));
-        }
-        return peak;
-    };
-
     for (const bool viaReset : { false, true })
     {
         SCOPED_TRACE (viaReset ? "reset" : "bypass");
@@ -246,17 +230,17 @@ TEST_F (ChainFixture, NoOldTailAfterSlotBypassOrReset)
         ASSERT_EQ (juce::String (getSlotFactoryPresets (2)[6].name), "Message in a Bottle");
         setValue ("z_bypass", 1.0f);
         chain.prepareToPlay (48000.0, block);
-        peakOfBlocks (94, false);
+        peakOfStereoBlocks (chain, 94, block, false);
 
         if (viaReset)
             chain.reset();
         else
         {
             setValue ("g_bypass", 1.0f);
-            peakOfBlocks (940, false);   // 10 s
+            peakOfStereoBlocks (chain, 940, block, false);   // 10 s
             setValue ("g_bypass", 0.0f);
         }
-        EXPECT_LT (peakOfBlocks (47, true), 1.0e-3f);
+        EXPECT_LT (peakOfStereoBlocks (chain, 47, block, true), 1.0e-3f);
     }
 }
 

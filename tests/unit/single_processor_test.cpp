@@ -3,6 +3,7 @@
 
 #include "EngineHarness.h"
 #include "ParameterStateProcessor.h"
+#include "ProcessorBlocks.h"
 #include "engines/GorvelEngine.h"
 #include "single/SingleProcessor.h"
 
@@ -160,8 +161,6 @@ TEST (SingleProcessor, StoredValuesAreSanitisedBeforeTheEngineSeesThem)
 TEST (SingleProcessor, NoOldTailAfterBypassOrReset)
 {
     constexpr int block = 512;
-    const auto noise = testNoise (block, 0.8f, 5);
-    juce::MidiBuffer midi;
 
     for (const bool viaReset : { false, true })
     {
@@ -171,29 +170,15 @@ TEST (SingleProcessor, NoOldTailAfterBypassOrReset)
         ASSERT_EQ (p.getProgramName (6), "Message in a Bottle");
         p.prepareToPlay (48000.0, block);
 
-        auto peakOfBlocks = [&] (int numBlocks, bool silent)
-        {
-            float peak = 0.0f;
-            for (int b = 0; b < numBlocks; ++b)
-            {
-                juce::AudioBuffer<float> buffer (2, block);
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.copyFrom (ch, 0, noise.data(), block, silent ? 0.0f : 1.0f);
-                p.processBlock (buffer, midi);
-                peak = std::max (peak, buffer.getMagnitude (0, block));
-            }
-            return peak;
-        };
-
-        peakOfBlocks (94, false);
+        peakOfStereoBlocks (p, 94, block, false);
         if (viaReset)
             p.reset();
         else
         {
             setReal (p, "bypass", 1.0f);
-            peakOfBlocks (940, false);   // 10 s
+            peakOfStereoBlocks (p, 940, block, false);   // 10 s
             setReal (p, "bypass", 0.0f);
         }
-        EXPECT_LT (peakOfBlocks (47, true), 1.0e-3f);
+        EXPECT_LT (peakOfStereoBlocks (p, 47, block, true), 1.0e-3f);
     }
 }
