@@ -23,15 +23,22 @@ extern "C"
 }
 
 // Without an X server JUCE ends the process inside its window code; the editor tests skip instead.
+// A busy server may refuse one connection, so a set DISPLAY gets a few tries.
 inline bool displayCanBeOpened()
 {
     static const bool available = []
     {
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-        XCloseDisplay (display);
-        return true;
+        const int tries = std::getenv ("DISPLAY") != nullptr ? 5 : 1;
+        for (int attempt = 0; attempt < tries; ++attempt)
+        {
+            if (auto* display = XOpenDisplay (nullptr))
+            {
+                XCloseDisplay (display);
+                return true;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        }
+        return false;
     }();
     return available;
 }
