@@ -271,6 +271,19 @@ TEST (SingleHostGorvel, NewInstanceHoldsEmptyJugHowl)
     EXPECT_NEAR (state["echotime"], 90.0, 1e-3);
 }
 
+// The top of a logarithmic range is its end: the host's full turn shows and stores exactly 1000 Hz.
+TEST (SingleHostGorvel, TopOfALogarithmicRangeIsItsEnd)
+{
+    HostRuntime runtime;
+    auto plugin = loadBundle (bundlePath (pluginCases()[0]));
+    auto* deepres = findParameter (*plugin, "deepres");
+    ASSERT_NE (deepres, nullptr);
+    EXPECT_EQ (deepres->getText (1.0f, 64), "1.00 kHz");
+    deepres->setValueNotifyingHost (1.0f);
+    pumpMessages (10);
+    EXPECT_EQ (readStoredState (*plugin)["deepres"], 1000.0);
+}
+
 TEST_P (SingleHost, ProgramChangesLeaveBypassAlone)
 {
     auto plugin = loadBundle (bundlePath (c));
