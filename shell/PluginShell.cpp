@@ -96,6 +96,20 @@ namespace PluginShell
 
         if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
             return {};
+
+        // A saved state holds no comments or processing instructions after its declaration, and
+        // JUCE's reader never returns from an unterminated one inside an element.
+        std::string_view body (text, (size_t) length);
+        if (body.rfind ("<?xml", 0) == 0)
+        {
+            const auto declarationEnd = body.find ("?>");
+            if (declarationEnd == std::string_view::npos)
+                return {};
+            body.remove_prefix (declarationEnd + 2);
+        }
+        if (body.find ("<?") != std::string_view::npos || body.find ("<!") != std::string_view::npos)
+            return {};
+
         return juce::parseXML (juce::String::fromUTF8 (text, length));
     }
 

@@ -160,6 +160,14 @@ TEST (PluginShell, StateBlobsAreReadOnlyWhenWhole)
     static_cast<char*> (broken.getData())[12] = (char) 0xc3;   // a lead byte without its follower
     EXPECT_EQ (read (broken), nullptr);
 
+    // JUCE's reader never returns from an unterminated processing instruction inside an element.
+    juce::MemoryBlock hanging;
+    const char text[] = "<STATE program=\"2\"><PARAM id=\"mix\" value=\"0.5\"/><?ARAM id=\"neck\"/></STATE>";
+    const juce::uint32 header[] { 0x21324356, (juce::uint32) sizeof (text) };
+    hanging.append (header, sizeof (header));
+    hanging.append (text, sizeof (text));
+    EXPECT_EQ (read (hanging), nullptr);
+
     auto otherMagic = blob;
     static_cast<char*> (otherMagic.getData())[0] = 'X';
     EXPECT_EQ (read (otherMagic), nullptr);
