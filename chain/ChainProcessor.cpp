@@ -5,7 +5,7 @@
 #include "engines/EngineParameters.h"
 #include "engines/FactoryPresets.h"
 #include "engines/PresetApplier.h"
-#include "single/SingleProcessor.h"
+#include "shell/PluginShell.h"
 
 #include <algorithm>
 
@@ -13,13 +13,6 @@ namespace
 {
     const juce::String bypassRowId ("bypass");
     const juce::String orderId ("order");
-
-    // Restored state passes through the same check as the engine rows, so a damaged "order" is mended there too.
-    const ParamSpecTable& orderSpecTable()
-    {
-        static const ParamSpecTable table { { "order", "Order", 0.0f, (float) (numChainOrders - 1), 0.0f, ParamKind::percent } };
-        return table;
-    }
 
     // Truncates toward zero and clamps; NaN is refused before any integer conversion.
     int orderIndexFromRaw (float raw) noexcept
@@ -92,6 +85,12 @@ void ChainProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     monoScratch.assign ((size_t) std::max (samplesPerBlock, minimumScratchSize), 0.0f);
 }
 
+void ChainProcessor::reset()
+{
+    for (int slot = 0; slot < numChainSlots; ++slot)
+        engineForSlot (slot).resetRequested.store (true);
+}
+
 void ChainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -113,8 +112,11 @@ void ChainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     int numStages = 0;
 
     for (const int slot : order)
-        if (slotBypassValues[(size_t) slot]->load() < 0.5f)
-            stages[(size_t) numStages++] = &engineForSlot (slot);
+    {
+        auto& engine = engineForSlot (slot);
+        if (! slotBypasses[(size_t) slot].skip (! (slotBypassValues[(size_t) slot]->load() < 0.5f), engine))
+            stages[(size_t) numStages++] = &engine;
+    }
 
     float* left = buffer.getWritePointer (0);
 
@@ -126,7 +128,7 @@ void ChainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
-    SingleProcessorDetail::processMonoInChunks (left, n, monoScratch, [&] (float* chunkLeft, float* chunkRight, int count)
+    PluginShell::processMonoInChunks (left, n, monoScratch, [&] (float* chunkLeft, float* chunkRight, int count)
     {
         for (int i = 0; i < numStages; ++i)
             stages[(size_t) i]->process (chunkLeft, chunkRight, count);
@@ -135,7 +137,7 @@ void ChainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 bool ChainProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return SingleProcessorDetail::isSupportedLayout (layouts);
+    return PluginShell::isSupportedLayout (layouts);
 }
 
 juce::AudioProcessorEditor* ChainProcessor::createEditor()
@@ -194,22 +196,17 @@ void ChainProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ChainProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = PluginShell::readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
         return;
 
     auto state = juce::ValueTree::fromXml (*xml);
 
-    // An index outside the list would make JUCE's VST3 wrapper select the nearest program
-    // and apply it over the values restored here; a slot index outside would name no preset.
-    currentProgram.store (SingleProcessorDetail::restoredProgramIndex (state.getProperty ("program"), getNumPrograms()));
+    // A program index outside the list would make JUCE's VST3 wrapper select the nearest program
+    // and apply it over the values restored here. Slot indices come back as stored: nothing applies them.
+    currentProgram.store (PluginShell::restoredProgramIndex (state.getProperty ("program"), getNumPrograms()));
     for (int slot = 0; slot < numChainSlots; ++slot)
-        slotPreset[(size_t) slot].store (SingleProcessorDetail::restoredProgramIndex (
-            state.getProperty (slotAttribute (slot)), (int) getSlotFactoryPresets (slot).size()));
+        slotPreset[(size_t) slot].store (PluginShell::restoredIndex (state.getProperty (slotAttribute (slot))));
 
-    SingleProcessorDetail::sanitiseStoredValues (state, orderSpecTable());
-    for (int slot = 0; slot < numChainSlots; ++slot)
-        SingleProcessorDetail::sanitiseStoredValues (state, getSlotParamSpecs (slot), slotParamPrefixes[(size_t) slot]);
-
-    parameters.replaceState (state);
+    PluginShell::restoreParameters (parameters, state);
 }

@@ -4,6 +4,7 @@
 #include "engines/GorvelEngine.h"
 #include "engines/WistrelEngine.h"
 #include "engines/ZelvikEngine.h"
+#include "shell/PluginShell.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,6 +25,9 @@ public:
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
+
+    // JUCE's VST3 wrapper calls this when the host stops processing; the next block starts from silence.
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -75,6 +79,7 @@ private:
     // Looked up once here, so the audio thread never forms an ID.
     std::atomic<float>* orderValue = nullptr;
     std::array<std::atomic<float>*, numChainSlots> slotBypassValues {};
+    std::array<PluginShell::BypassFollower, numChainSlots> slotBypasses {};   // audio thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainProcessor)
 };

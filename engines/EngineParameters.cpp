@@ -91,7 +91,9 @@ juce::String pulseText (float value, int)
 float valueFromText (ParamKind kind, const juce::String& text)
 {
     const auto t = text.trim();
-    const float number = t.getFloatValue();
+    // A typed "nan" would reach the host as a NaN proportion; JUCE reads other non-numbers as 0 too.
+    const float parsed = t.getFloatValue();
+    const float number = std::isnan (parsed) ? 0.0f : parsed;
     const bool hasPercent = t.containsChar ('%');
 
     switch (kind)
@@ -130,13 +132,23 @@ float valueFromText (ParamKind kind, const juce::String& text)
     }
 }
 
+// In floats start * (end / start)^1 can miss end (999.99994 for 30..1000), so the ends are exact.
 float logConvertFrom0To1 (float rangeStart, float rangeEnd, float proportion)
 {
+    if (proportion <= 0.0f)
+        return rangeStart;
+    if (proportion >= 1.0f)
+        return rangeEnd;
     return rangeStart * std::pow (rangeEnd / rangeStart, proportion);
 }
 
+// The ends map to exactly 0 and 1; anything below the start (a typed zero or negative value) to 0.
 float logConvertTo0To1 (float rangeStart, float rangeEnd, float value)
 {
+    if (! (value > rangeStart))
+        return 0.0f;
+    if (value >= rangeEnd)
+        return 1.0f;
     return std::log (value / rangeStart) / std::log (rangeEnd / rangeStart);
 }
 

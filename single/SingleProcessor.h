@@ -5,6 +5,7 @@
 #include "engines/PresetApplier.h"
 #include "panel/PanelLayout.h"
 #include "panel/PresetHost.h"
+#include "shell/PluginShell.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,44 +25,6 @@ template <> struct SingleTraits<ZelvikEngine>  { static constexpr const char* ti
 
 template <typename Engine> class SingleEditor;
 
-// Non-template parts, shared by the three plug-ins.
-namespace SingleProcessorDetail
-{
-    // Mono or stereo out, with the same set in.
-    bool isSupportedLayout (const juce::AudioProcessor::BusesLayout& layouts);
-
-    // The stored "program" attribute as an index into numPrograms, or 0 when absent, not a number or out of range.
-    int restoredProgramIndex (const juce::var& stored, int numPrograms);
-
-    // Replaces every PARAM value of the table's rows that is not a finite number by the row's
-    // default and clamps the others into the row's range, so a damaged blob cannot reach the engine.
-    // The chain passes each slot's ID prefix.
-    void sanitiseStoredValues (juce::ValueTree& state, const ParamSpecTable& table, const juce::String& idPrefix = {});
-
-    // Runs a mono block as a pair whose right side is a copy of it, then folds the pair back to its
-    // average. Goes through in scratch-sized chunks, so a block longer than prepared allocates nothing.
-    template <typename ProcessPair>
-    void processMonoInChunks (float* mono, int numSamples, std::vector<float>& scratch, ProcessPair&& processPair)
-    {
-        const int chunkSize = (int) scratch.size();
-        if (chunkSize == 0)
-            return;
-
-        for (int start = 0; start < numSamples; start += chunkSize)
-        {
-            const int count = std::min (chunkSize, numSamples - start);
-            float* left = mono + start;
-            float* right = scratch.data();
-
-            std::copy (left, left + count, right);
-            processPair (left, right, count);
-
-            for (int i = 0; i < count; ++i)
-                left[i] = (left[i] + right[i]) * 0.5f;
-        }
-    }
-}
-
 template <typename Engine>
 class SingleProcessor : public juce::AudioProcessor,
                         public PresetHost
@@ -75,6 +38,7 @@ public:
     {
         bindEngineParameters (engine.params, parameters, Engine::getParamSpecs(), {});
         bypassValue = parameters.getRawParameterValue ("bypass");
+        bypassParameter = parameters.getParameter ("bypass");
         setCurrentProgram (0);
     }
 
@@ -97,6 +61,9 @@ public:
 
     void releaseResources() override {}
 
+    // JUCE's VST3 wrapper calls this when the host stops processing; the next block starts from silence.
+    void reset() override { engine.resetRequested.store (true); }
+
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         juce::ScopedNoDenormals noDenormals;
@@ -109,7 +76,7 @@ public:
         for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), numChannels); ++ch)
             buffer.clear (ch, 0, n);
 
-        if (bypassValue->load() > 0.5f)
+        if (bypass.skip (bypassValue->load() > 0.5f, engine))
             return;
 
         if (n == 0)
@@ -121,14 +88,14 @@ public:
             return;
         }
 
-        SingleProcessorDetail::processMonoInChunks (buffer.getWritePointer (0), n, monoScratch,
+        PluginShell::processMonoInChunks (buffer.getWritePointer (0), n, monoScratch,
                                                     [this] (float* left, float* right, int count)
                                                     { engine.process (left, right, count); });
     }
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override
     {
-        return SingleProcessorDetail::isSupportedLayout (layouts);
+        return PluginShell::isSupportedLayout (layouts);
     }
 
     double getTailLengthSeconds() const override { return 2.0; }
@@ -136,6 +103,9 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     bool supportsMPE() const override { return false; }
+
+    // The effect's own "bypass" is the host's bypass, so the host shows one and its button drives ours.
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return new SingleEditor<Engine> (*this); }
@@ -174,7 +144,7 @@ public:
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
-        const auto xml = getXmlFromBinary (data, sizeInBytes);
+        const auto xml = PluginShell::readStateXml (data, sizeInBytes);
         if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
             return;
 
@@ -182,10 +152,9 @@ public:
 
         // An index outside the list would make JUCE's VST3 wrapper select the nearest program
         // and apply its preset over the values restored here.
-        currentProgram.store (SingleProcessorDetail::restoredProgramIndex (state.getProperty ("program"), getNumPrograms()));
+        currentProgram.store (PluginShell::restoredProgramIndex (state.getProperty ("program"), getNumPrograms()));
 
-        SingleProcessorDetail::sanitiseStoredValues (state, Engine::getParamSpecs());
-        parameters.replaceState (state);
+        PluginShell::restoreParameters (parameters, state);
     }
 
     // The preset box of the panel and the host's program list are the same list.
@@ -206,6 +175,8 @@ private:
     std::atomic<int> currentProgram { 0 };
     std::vector<float> monoScratch = std::vector<float> ((size_t) minimumScratchSize, 0.0f);
     std::atomic<float>* bypassValue = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
+    PluginShell::BypassFollower bypass;   // audio thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleProcessor)
 };

@@ -17,6 +17,36 @@
 #include <cstdlib>
 #include <thread>
 
+extern "C"
+{
+    void* XOpenDisplay (const char*);
+    int XCloseDisplay (void*);
+}
+
+// Without an X server JUCE ends the process inside its window code; the editor tests skip instead.
+// A busy server may refuse one connection, so a set DISPLAY gets a few tries.
+inline bool displayCanBeOpened()
+{
+    static const bool available = []
+    {
+        const int tries = std::getenv ("DISPLAY") != nullptr ? 5 : 1;
+        for (int attempt = 0; attempt < tries; ++attempt)
+        {
+            if (auto* display = XOpenDisplay (nullptr))
+            {
+                XCloseDisplay (display);
+                return true;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        }
+        return false;
+    }();
+    return available;
+}
+
+inline constexpr const char* noDisplayMessage =
+    "no X display can be opened: run the editor tests under xvfb-run (tools/test.sh does)";
+
 // Feeds the plug-in blocks of noise on a thread of its own, as a host's audio thread does.
 struct EditorAudioRunner
 {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 // Two Xlib calls, declared here because Xlib's header defines macros that clash with C++ code.
@@ -270,6 +271,65 @@ namespace hosttest
         }
         int upTo (int maximum) { return (int) (next() % (std::uint32_t) (maximum + 1)); }
     };
+
+    // A host parameter by plug-in ID and the number of values it takes: 2 for a toggle, n for a
+    // choice of n, 0 for a continuous one.
+    struct SteppedParameter
+    {
+        juce::String id;
+        int numSteps;
+    };
+
+    // Any normalised value for a continuous parameter; for a stepped one a value strictly between two steps.
+    inline float inBetweenValue (Xorshift& random, int numSteps)
+    {
+        const float fraction = 0.05f + 0.9f * (float) random.upTo (1000) / 1000.0f;
+        if (numSteps < 2)
+            return fraction;
+        return ((float) random.upTo (numSteps - 2) + fraction) / (float) (numSteps - 1);
+    }
+
+    inline void setEveryParameter (juce::AudioPluginInstance& plugin, const std::vector<SteppedParameter>& params, Xorshift& random)
+    {
+        for (const auto& p : params)
+            setParameter (plugin, p.id, inBetweenValue (random, p.numSteps));
+        pumpMessages (10);
+    }
+
+    // A host sets random values, saves, sets other random values and restores: every parameter must
+    // then report exactly what was stored, a stepped one the normalised value of its stored step.
+    inline void expectExactRestore (juce::AudioPluginInstance& plugin, const std::vector<SteppedParameter>& params, std::uint32_t seed)
+    {
+        SCOPED_TRACE ("seed " + std::to_string (seed));
+        Xorshift random { seed };
+        setEveryParameter (plugin, params, random);
+
+        const auto saved = saveState (plugin);
+        const auto stored = readStoredState (plugin);
+        std::map<juce::String, float> expected;
+        for (const auto& p : params)
+            expected[p.id] = p.numSteps >= 2 ? (float) (stored[p.id] / (p.numSteps - 1))
+                                             : findParameter (plugin, p.id)->getValue();
+
+        setEveryParameter (plugin, params, random);
+        restoreState (plugin, saved);
+        pumpMessages();
+
+        for (const auto& p : params)
+            EXPECT_NEAR (findParameter (plugin, p.id)->getValue(), expected[p.id], 1e-5f) << p.id;
+    }
+
+    // Peak of the plug-in's output for silence, as a host feeds it after a pause.
+    inline float peakOfSilence (juce::AudioPluginInstance& plugin, int numSamples, int blockSize)
+    {
+        std::vector<std::vector<float>> silence (2, std::vector<float> ((size_t) numSamples, 0.0f));
+        runBlocks (plugin, silence, blockSize);
+        float peak = 0.0f;
+        for (const auto& channel : silence)
+            for (float x : channel)
+                peak = std::max (peak, std::abs (x));
+        return peak;
+    }
 
     // Blocks of every size from 0 to maxBlock, with NaN and infinite samples now and then;
     // returns the number of non-finite output samples.

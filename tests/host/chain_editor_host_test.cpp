@@ -103,6 +103,8 @@ namespace
     protected:
         void SetUp() override
         {
+            if (! displayCanBeOpened())
+                GTEST_SKIP() << noDisplayMessage;
             plugin = loadBundle (bundleOfModule (HV_MODULE_HOLLVANECHAIN));
             ASSERT_TRUE (prepare (*plugin, 48000.0, 512));
         }

@@ -4,6 +4,7 @@
 #include "HostHarness.h"
 
 #include "EngineHarness.h"
+#include "NumericLocale.h"
 #include "chain/ChainTables.h"
 #include "engines/FactoryPresets.h"
 
@@ -196,7 +197,8 @@ TEST_F (ChainHost, StateRoundTripKeepsIndicesAndEdits)
     }
 }
 
-// An index outside its list restores as 0: the wrapper would otherwise apply its nearest program over the values.
+// A program index outside the list restores as 0: the wrapper would otherwise apply its nearest
+// program over the values. Slot indices come back as stored (their boxes then show no selection).
 TEST_F (ChainHost, DamagedStateIsMendedAndForeignBlobsIgnored)
 {
     auto plugin = loadBundle (chainBundle);
@@ -214,12 +216,16 @@ TEST_F (ChainHost, DamagedStateIsMendedAndForeignBlobsIgnored)
     expected["z_mix"] = getSlotParamSpecs (1)[(size_t) ParamRow::mix].defaultValue;
     expected["g_bypass"] = 0.0;
 
-    for (const auto& indices : std::vector<std::map<juce::String, juce::String>> {
-             { { "program", "12" }, { "slot0", "10" }, { "slot1", "-1" }, { "slot2", "abc" } },
-             { { "program", "-1" }, { "slot0", "99999" }, { "slot1", "8" }, { "slot2", "9" } } })
+    struct Indices
     {
-        SCOPED_TRACE (indices.at ("program"));
-        const auto blob = craftedBlob (*plugin, "CHAIN", indices, edits);
+        std::map<juce::String, juce::String> stored;
+        std::array<int, numChainSlots> slots;
+    };
+    for (const auto& indices : { Indices { { { "program", "12" }, { "slot0", "10" }, { "slot1", "-1" }, { "slot2", "abc" } }, { 10, -1, 0 } },
+                                 Indices { { { "program", "-1" }, { "slot0", "99999" }, { "slot1", "8" }, { "slot2", "9" } }, { 99999, 8, 9 } } })
+    {
+        SCOPED_TRACE (indices.stored.at ("program"));
+        const auto blob = craftedBlob (*plugin, "CHAIN", indices.stored, edits);
         plugin->setCurrentProgram (1);
         restoreState (*plugin, hostStateWithBlob (blob));
         pumpMessages();
@@ -227,7 +233,7 @@ TEST_F (ChainHost, DamagedStateIsMendedAndForeignBlobsIgnored)
         const auto state = readStoredState (*plugin);
         EXPECT_EQ (state.program, 0);
         EXPECT_EQ (plugin->getCurrentProgram(), 0);
-        EXPECT_EQ (storedSlotPresets (*plugin), (std::array<int, 3> { 0, 0, 0 }));
+        EXPECT_EQ (storedSlotPresets (*plugin), indices.slots);
         expectValues (state, expected);
     }
 
@@ -260,6 +266,76 @@ TEST_F (ChainHost, DamagedStateIsMendedAndForeignBlobsIgnored)
         EXPECT_EQ (after.program, 4);
         EXPECT_EQ (storedSlotPresets (*plugin), (std::array<int, 3> { 2, 5, 4 }));
         expectValues (after, before.values);
+    }
+}
+
+// Qt and GTK hosts run in the user's locale: "Plum in a Bottle" reopened there keeps Wistrel off,
+// its order and every edited value.
+TEST_F (ChainHost, StateRoundTripInADecimalCommaLocale)
+{
+    DecimalCommaLocale locale;
+    if (! locale.isActive())
+        GTEST_SKIP() << DecimalCommaLocale::missingMessage;
+
+    auto source = loadBundle (chainBundle);
+    source->setCurrentProgram (2);
+    setParameter (*source, "z_squash", 0.42f);
+    setParameter (*source, "g_mix", 0.37f);
+    setParameter (*source, "w_cutoff1", 0.61f);
+    pumpMessages (10);
+    const auto saved = saveState (*source);
+    const auto expected = readStoredState (*source);
+    ASSERT_EQ (expected["w_bypass"], 1.0);
+    ASSERT_EQ (expected["order"], 2.0);
+
+    auto restored = loadBundle (chainBundle);
+    restoreState (*restored, saved);
+    pumpMessages();
+
+    const auto state = readStoredState (*restored);
+    EXPECT_EQ (state.program, 2);
+    EXPECT_EQ (storedSlotPresets (*restored), (std::array<int, 3> { 1, 5, 6 }));
+    expectValues (state, expected.values);
+    EXPECT_EQ (state["w_bypass"], 1.0);
+    EXPECT_EQ (state["order"], 2.0);
+}
+
+TEST_F (ChainHost, RestoreGivesEveryParameterExactlyItsStoredValue)
+{
+    std::vector<SteppedParameter> params { { "order", numChainOrders } };
+    for (int slot = 0; slot < numChainSlots; ++slot)
+        for (const auto& spec : getSlotParamSpecs (slot))
+            params.push_back ({ slotId (slot, spec.id), spec.kind == ParamKind::toggle ? 2 : 0 });
+
+    auto plugin = loadBundle (chainBundle);
+    for (std::uint32_t seed : { 1u, 2u, 3u, 4u })
+        expectExactRestore (*plugin, params, seed);
+}
+
+// A slot switched back on plays nothing of what it held before its bypass.
+TEST_F (ChainHost, SlotBackFromBypassHasNoOldTail)
+{
+    constexpr int block = 512;
+    for (int slot = 0; slot < numChainSlots; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        auto plugin = loadBundle (chainBundle, 48000.0, block);
+        ASSERT_TRUE (prepare (*plugin, 48000.0, block));
+        // "Plum in a Bottle": Gorvel's echo in "Message in a Bottle". The program reaches the plug-in
+        // with the next block, after which the slot's neighbours go off.
+        plugin->setCurrentProgram (2);
+        peakOfSilence (*plugin, block, block);
+        for (int other = 0; other < numChainSlots; ++other)
+            setParameter (*plugin, slotId (other, "bypass"), other == slot ? 0.0f : 1.0f);
+        const float quiet = peakOfSilence (*plugin, 24000, block);
+
+        std::vector<std::vector<float>> loud { testNoise (48000, 0.8f, 31), testNoise (48000, 0.8f, 32) };
+        runBlocks (*plugin, loud, block);
+        setParameter (*plugin, slotId (slot, "bypass"), 1.0f);
+        runBlocks (*plugin, loud, block);
+        setParameter (*plugin, slotId (slot, "bypass"), 0.0f);
+
+        EXPECT_LE (peakOfSilence (*plugin, 24000, block), std::max (1.0e-3f, 2.0f * quiet));
     }
 }
 

@@ -79,6 +79,8 @@ namespace
     protected:
         void SetUp() override
         {
+            if (! displayCanBeOpened())
+                GTEST_SKIP() << noDisplayMessage;
             plugin = loadBundle (bundleOfModule (GetParam().module));
             ASSERT_TRUE (prepare (*plugin, 48000.0, 512));
         }

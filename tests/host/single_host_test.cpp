@@ -4,6 +4,7 @@
 #include "HostHarness.h"
 
 #include "EngineHarness.h"
+#include "NumericLocale.h"
 #include "engines/GorvelEngine.h"
 #include "engines/WistrelEngine.h"
 #include "engines/ZelvikEngine.h"
@@ -215,8 +216,9 @@ TEST_P (SingleHost, ParametersFollowTheTableAndShowTheirTexts)
     const auto& specs = c.specs();
     const auto& params = plugin->getParameters();
 
-    // The table's rows, then the wrapper's own host bypass and program parameters.
-    ASSERT_EQ (params.size(), (int) specs.size() + 2);
+    // The table's rows, then the wrapper's program parameter: "bypass" is the host's bypass, so
+    // the wrapper adds no second one.
+    ASSERT_EQ (params.size(), (int) specs.size() + 1);
     for (size_t r = 0; r < specs.size(); ++r)
     {
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[(int) r]);
@@ -225,7 +227,11 @@ TEST_P (SingleHost, ParametersFollowTheTableAndShowTheirTexts)
         EXPECT_EQ (hosted->getName (128), specs[r].name);
     }
     ASSERT_NE (plugin->getBypassParameter(), nullptr);
-    EXPECT_NE (plugin->getBypassParameter(), findParameter (*plugin, "bypass"));
+    EXPECT_EQ (plugin->getBypassParameter(), findParameter (*plugin, "bypass"));
+    int namedBypass = 0;
+    for (auto* param : params)
+        namedBypass += param->getName (128).equalsIgnoreCase ("bypass") ? 1 : 0;
+    EXPECT_EQ (namedBypass, 1);
 
     for (const auto& t : c.program0Texts)
     {
@@ -263,6 +269,19 @@ TEST (SingleHostGorvel, NewInstanceHoldsEmptyJugHowl)
     EXPECT_NEAR (state["deepres"], 70.0, 1e-3);
     EXPECT_NEAR (state["mix"], 0.85, 1e-5);
     EXPECT_NEAR (state["echotime"], 90.0, 1e-3);
+}
+
+// The top of a logarithmic range is its end: the host's full turn shows and stores exactly 1000 Hz.
+TEST (SingleHostGorvel, TopOfALogarithmicRangeIsItsEnd)
+{
+    HostRuntime runtime;
+    auto plugin = loadBundle (bundlePath (pluginCases()[0]));
+    auto* deepres = findParameter (*plugin, "deepres");
+    ASSERT_NE (deepres, nullptr);
+    EXPECT_EQ (deepres->getText (1.0f, 64), "1.00 kHz");
+    deepres->setValueNotifyingHost (1.0f);
+    pumpMessages (10);
+    EXPECT_EQ (readStoredState (*plugin)["deepres"], 1000.0);
 }
 
 TEST_P (SingleHost, ProgramChangesLeaveBypassAlone)
@@ -304,6 +323,44 @@ TEST_P (SingleHost, StateRoundTripKeepsEditsMadeAfterAProgramChange)
     EXPECT_EQ (restored->getCurrentProgram(), 3);
     expectValues (c, state, expected.values);
     EXPECT_EQ (state["bypass"], 1.0);
+}
+
+// Qt and GTK hosts run in the user's locale; a project saved and reopened there keeps every value.
+TEST_P (SingleHost, StateRoundTripInADecimalCommaLocale)
+{
+    DecimalCommaLocale locale;
+    if (! locale.isActive())
+        GTEST_SKIP() << DecimalCommaLocale::missingMessage;
+
+    auto source = loadBundle (bundlePath (c));
+    source->setCurrentProgram (2);
+    const auto& specs = c.specs();
+    for (size_t row = 0; row < ParamRow::bypass; ++row)
+        setParameter (*source, specs[row].id, 0.1f + 0.8f * (float) row / ParamRow::bypass);
+    setParameter (*source, "bypass", 1.0f);
+    pumpMessages (10);
+    const auto saved = saveState (*source);
+    const auto expected = readStoredState (*source);
+
+    auto restored = loadBundle (bundlePath (c));
+    restoreState (*restored, saved);
+    pumpMessages();
+
+    const auto state = readStoredState (*restored);
+    EXPECT_EQ (state.program, 2);
+    expectValues (c, state, expected.values);
+    EXPECT_EQ (state["bypass"], 1.0);
+}
+
+TEST_P (SingleHost, RestoreGivesEveryParameterExactlyItsStoredValue)
+{
+    std::vector<SteppedParameter> params;
+    for (const auto& spec : c.specs())
+        params.push_back ({ spec.id, spec.kind == ParamKind::toggle ? 2 : 0 });
+
+    auto plugin = loadBundle (bundlePath (c));
+    for (std::uint32_t seed : { 1u, 2u, 3u, 4u })
+        expectExactRestore (*plugin, params, seed);
 }
 
 namespace
@@ -414,14 +471,17 @@ TEST_P (SingleHost, ForeignAndDamagedBlobsAreIgnored)
     }
 }
 
-TEST_P (SingleHost, BypassIsBitIdenticalInMonoAndStereo)
+// The host's bypass button is the effect's "bypass": on, the sound passes bit for bit.
+TEST_P (SingleHost, HostBypassIsBitIdenticalInMonoAndStereo)
 {
     for (int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
         auto plugin = loadBundle (bundlePath (c));
         ASSERT_TRUE (prepare (*plugin, 48000.0, 512, channels));
-        setParameter (*plugin, "bypass", 1.0f);
+        auto* hostBypass = plugin->getBypassParameter();
+        ASSERT_NE (hostBypass, nullptr);
+        hostBypass->setValueNotifyingHost (1.0f);
 
         std::vector<std::vector<float>> audio;
         for (int ch = 0; ch < channels; ++ch)
@@ -431,6 +491,29 @@ TEST_P (SingleHost, BypassIsBitIdenticalInMonoAndStereo)
 
         for (int ch = 0; ch < channels; ++ch)
             EXPECT_EQ (std::memcmp (audio[(size_t) ch].data(), input[(size_t) ch].data(), input[0].size() * sizeof (float)), 0);
+        EXPECT_EQ (readStoredState (*plugin)["bypass"], 1.0);
+    }
+}
+
+// Switched back on after a bypass, the effect plays nothing of what it held before.
+TEST_P (SingleHost, BackFromBypassThereIsNoOldTail)
+{
+    constexpr int block = 512;
+    for (int program = 0; program < c.numPrograms; ++program)
+    {
+        SCOPED_TRACE (c.presets()[(size_t) program].name);
+        auto plugin = loadBundle (bundlePath (c), 48000.0, block);
+        plugin->setCurrentProgram (program);
+        ASSERT_TRUE (prepare (*plugin, 48000.0, block));
+        const float quiet = peakOfSilence (*plugin, 24000, block);
+
+        std::vector<std::vector<float>> loud { testNoise (48000, 0.8f, 31), testNoise (48000, 0.8f, 32) };
+        runBlocks (*plugin, loud, block);
+        plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+        runBlocks (*plugin, loud, block);
+        plugin->getBypassParameter()->setValueNotifyingHost (0.0f);
+
+        EXPECT_LE (peakOfSilence (*plugin, 24000, block), std::max (1.0e-3f, 2.0f * quiet));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "EngineHarness.h"
 #include "ParameterStateProcessor.h"
+#include "ProcessorBlocks.h"
 #include "chain/ChainProcessor.h"
 #include "chain/SlotPresets.h"
 #include "engines/FactoryPresets.h"
@@ -165,7 +166,8 @@ TEST_F (ChainFixture, ChainProgramsSetPresetsBypassesAndOrder)
     }
 }
 
-// Out-of-range indices would otherwise make the VST3 wrapper apply a program over the restored values.
+// An out-of-range program index would make the VST3 wrapper apply a program over the restored
+// values; slot indices are only shown, so they come back as stored.
 TEST_F (ChainFixture, RestoreMendsIndicesAndNonFiniteValues)
 {
     chain.setCurrentProgram (4);
@@ -180,8 +182,9 @@ TEST_F (ChainFixture, RestoreMendsIndicesAndNonFiniteValues)
     struct Case { const char* program; const char* slot0; const char* slot1; const char* slot2; int expected[4]; };
     const Case cases[] {
         { "6", "9", "7", "8", { 6, 9, 7, 8 } },
-        { "12", "10", "8", "9", { 0, 0, 0, 0 } },
-        { "-1", "-3", "nan", "2x", { 0, 0, 0, 0 } },
+        { "12", "10", "8", "9", { 0, 10, 8, 9 } },
+        { "-1", "-3", "nan", "2x", { 0, -3, 0, 0 } },
+        { "99999999999", "99999999999", " 4 ", "+2", { 0, 0, 4, 2 } },
     };
     for (const auto& c : cases)
     {
@@ -213,6 +216,31 @@ TEST_F (ChainFixture, RestoreMendsIndicesAndNonFiniteValues)
                 param->setAttribute ("value", d.stored);
         restore (damaged);
         EXPECT_FLOAT_EQ (value (d.id), d.expected);
+    }
+}
+
+// A bypassed slot's engine is not called; back on, or after the host stops processing, it starts from silence.
+TEST_F (ChainFixture, NoOldTailAfterSlotBypassOrReset)
+{
+    constexpr int block = 512;
+    for (const bool viaReset : { false, true })
+    {
+        SCOPED_TRACE (viaReset ? "reset" : "bypass");
+        chain.setCurrentProgram (2);   // "Plum in a Bottle": Gorvel's slot holds "Message in a Bottle"
+        ASSERT_EQ (juce::String (getSlotFactoryPresets (2)[6].name), "Message in a Bottle");
+        setValue ("z_bypass", 1.0f);
+        chain.prepareToPlay (48000.0, block);
+        peakOfStereoBlocks (chain, 94, block, false);
+
+        if (viaReset)
+            chain.reset();
+        else
+        {
+            setValue ("g_bypass", 1.0f);
+            peakOfStereoBlocks (chain, 940, block, false);   // 10 s
+            setValue ("g_bypass", 0.0f);
+        }
+        EXPECT_LT (peakOfStereoBlocks (chain, 47, block, true), 1.0e-3f);
     }
 }
 

@@ -3,10 +3,14 @@
 #include "engines/WistrelEngine.h"
 #include "engines/ZelvikEngine.h"
 
+#include "NumericLocale.h"
 #include "ParameterStateProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -31,6 +35,20 @@ namespace
 
     const ParamSpecTable* const allTables[] { &WistrelEngine::getParamSpecs(), &ZelvikEngine::getParamSpecs(),
                                               &GorvelEngine::getParamSpecs() };
+
+    const ParamSpec& specOf (const ParamSpecTable& table, const char* id)
+    {
+        for (const auto& spec : table)
+            if (std::string (spec.id) == id)
+                return spec;
+        throw std::out_of_range (id);
+    }
+
+    // What the host's full turn of a row gives the engine and the display.
+    float topOfRange (const ParamSpecTable& table, const char* id)
+    {
+        return makeParamRange (specOf (table, id)).convertFrom0to1 (1.0f);
+    }
 }
 
 TEST (ValueText, EveryKindAndBoundary)
@@ -42,6 +60,7 @@ TEST (ValueText, EveryKindAndBoundary)
         { frequencyText, 123.4567f, "123.457 Hz" }, { frequencyText, 999.9f, "999.9 Hz" },
         { frequencyText, 1000.0f, "1.00 kHz" },  { frequencyText, 20000.0f, "20.00 kHz" },
         { frequencyText, 0.02f, "0.02 Hz" },
+        { frequencyText, topOfRange (GorvelEngine::getParamSpecs(), "deepres"), "1.00 kHz" },
         { timeText, 0.2f, "0.2 ms" },  { timeText, 8.0f, "8.0 ms" },  { timeText, 9.96f, "10.0 ms" },
         { timeText, 10.0f, "10 ms" },  { timeText, 250.0f, "250 ms" },
         { percentText, 0.7f, "70 %" },  { percentText, 0.125f, "12 %" },  { percentText, 0.025f, "2 %" },
@@ -73,6 +92,23 @@ TEST (LogRange, HalfwayRoundTripAndSnap)
     EXPECT_EQ (range.snapToLegalValue (30000.0f), 20000.0f);
     EXPECT_FLOAT_EQ (range.convertFrom0to1 (0.0f), 20.0f);
     EXPECT_FLOAT_EQ (range.convertFrom0to1 (1.0f), 20000.0f);
+
+    // Every logarithmic row reaches exactly its ends; a typed value at or below the start (zero,
+    // negative, not a number) is the start, never a NaN proportion.
+    for (const auto* table : allTables)
+        for (const auto& spec : *table)
+        {
+            if (spec.kind != ParamKind::frequency && spec.kind != ParamKind::time)
+                continue;
+            SCOPED_TRACE (spec.id);
+            const auto log = makeParamRange (spec);
+            EXPECT_EQ (log.convertFrom0to1 (0.0f), spec.min);
+            EXPECT_EQ (log.convertFrom0to1 (1.0f), spec.max);
+            EXPECT_EQ (log.convertTo0to1 (spec.min), 0.0f);
+            EXPECT_EQ (log.convertTo0to1 (spec.max), 1.0f);
+            for (const float below : { 0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN() })
+                EXPECT_EQ (log.convertTo0to1 (below), 0.0f) << below;
+        }
 
     ParameterStateProcessor processor (layoutOf (WistrelEngine::getParamSpecs()));
     auto* param = processor.state.getParameter ("cutoff1");
@@ -157,8 +193,19 @@ TEST (Binder, PointersInTableOrderAndNullForMissingIds)
 }
 
 // What the host shows can be typed back in and shows the same again; plain numbers are real units.
-TEST (TypedValues, ShownTextsRoundTripAndPlainNumbersAreRealUnits)
+// Hosts run in the user's locale: a decimal-comma one changes nothing.
+class TypedValues : public ::testing::TestWithParam<bool> {};
+
+TEST_P (TypedValues, ShownTextsRoundTripAndPlainNumbersAreRealUnits)
 {
+    std::optional<DecimalCommaLocale> locale;
+    if (GetParam())
+    {
+        locale.emplace();
+        if (! locale->isActive())
+            GTEST_SKIP() << DecimalCommaLocale::missingMessage;
+    }
+
     ParameterStateProcessor processor (chainLayout());
     auto text = [&] (const char* id, const juce::String& typed)
     {
@@ -187,3 +234,6 @@ TEST (TypedValues, ShownTextsRoundTripAndPlainNumbersAreRealUnits)
     for (const auto& c : plainNumbers)
         EXPECT_EQ (text (c.id, c.typed), juce::String (c.shown)) << c.id << " " << c.typed;
 }
+
+INSTANTIATE_TEST_SUITE_P (Locales, TypedValues, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? "DecimalComma" : "C"; });

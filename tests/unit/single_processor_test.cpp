@@ -3,6 +3,7 @@
 
 #include "EngineHarness.h"
 #include "ParameterStateProcessor.h"
+#include "ProcessorBlocks.h"
 #include "engines/GorvelEngine.h"
 #include "single/SingleProcessor.h"
 
@@ -153,5 +154,31 @@ TEST (SingleProcessor, StoredValuesAreSanitisedBeforeTheEngineSeesThem)
 
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_NEAR (raw (p, "mix"), c.expected, 1e-6f) << c.stored;
+    }
+}
+
+// A bypassed engine is not called; back on, or after the host stops processing, it starts from silence.
+TEST (SingleProcessor, NoOldTailAfterBypassOrReset)
+{
+    constexpr int block = 512;
+
+    for (const bool viaReset : { false, true })
+    {
+        SCOPED_TRACE (viaReset ? "reset" : "bypass");
+        Processor p;
+        p.setCurrentProgram (6);
+        ASSERT_EQ (p.getProgramName (6), "Message in a Bottle");
+        p.prepareToPlay (48000.0, block);
+
+        peakOfStereoBlocks (p, 94, block, false);
+        if (viaReset)
+            p.reset();
+        else
+        {
+            setReal (p, "bypass", 1.0f);
+            peakOfStereoBlocks (p, 940, block, false);   // 10 s
+            setReal (p, "bypass", 0.0f);
+        }
+        EXPECT_LT (peakOfStereoBlocks (p, 47, block, true), 1.0e-3f);
     }
 }

@@ -1,0 +1,5 @@
+#include "StateFuzzer.h"
+
+#include "chain/ChainProcessor.h"
+
+HV_STATE_FUZZER (ChainProcessor)

@@ -1,0 +1,151 @@
+#include "shell/PluginShell.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace PluginShell
+{
+    bool isSupportedLayout (const juce::AudioProcessor::BusesLayout& layouts)
+    {
+        const auto out = layouts.getMainOutputChannelSet();
+        if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+            return false;
+        return layouts.getMainInputChannelSet() == out;
+    }
+
+    namespace
+    {
+        std::string_view trimmed (std::string_view text)
+        {
+            const auto isBlank = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+            while (! text.empty() && isBlank (text.front()))
+                text.remove_prefix (1);
+            while (! text.empty() && isBlank (text.back()))
+                text.remove_suffix (1);
+            return text;
+        }
+
+        // from_chars takes no '+' sign; a stored value never has one, but a hand-edited one might.
+        template <typename Number>
+        bool parseWhole (std::string_view text, Number& result)
+        {
+            text = trimmed (text);
+            if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+                text.remove_prefix (1);
+
+            const auto* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars (text.data(), end, result);
+            return error == std::errc() && stop == end && ! text.empty();
+        }
+
+        // A stored value as a number: numbers as they are, text through the locale-free parser.
+        bool readFiniteNumber (const juce::var& stored, double& result)
+        {
+            if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
+            {
+                result = (double) stored;
+                return std::isfinite (result);
+            }
+
+            if (! stored.isString())
+                return false;
+
+            const auto text = stored.toString();
+            return parseFiniteNumber ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, result);
+        }
+    }
+
+    bool parseFiniteNumber (std::string_view text, double& result)
+    {
+        return parseWhole (text, result) && std::isfinite (result);
+    }
+
+    int restoredIndex (const juce::var& stored)
+    {
+        if (stored.isInt() || stored.isInt64())
+        {
+            const auto wide = (juce::int64) stored;
+            return wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max() ? (int) wide : 0;
+        }
+
+        if (! stored.isString())
+            return 0;
+
+        const auto text = stored.toString();
+        int index = 0;
+        return parseWhole (std::string_view { text.toRawUTF8(), text.getNumBytesAsUTF8() }, index) ? index : 0;
+    }
+
+    int restoredProgramIndex (const juce::var& stored, int numPrograms)
+    {
+        const int index = restoredIndex (stored);
+        return juce::isPositiveAndBelow (index, numPrograms) ? index : 0;
+    }
+
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magic = 0x21324356;   // "VC2!", as copyXmlToBinary writes it
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+            return {};
+
+        const auto* text = static_cast<const char*> (data) + 8;
+        const auto storedLength = juce::ByteOrder::littleEndianInt (text - 4);
+        int length = (int) std::min ((juce::uint32) (sizeInBytes - 8), storedLength);
+        length = (int) (std::find (text, text + length, '\0') - text);
+
+        if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+
+        // A saved state holds no comments or processing instructions after its declaration, and
+        // JUCE's reader never returns from an unterminated one inside an element.
+        std::string_view body (text, (size_t) length);
+        if (body.rfind ("<?xml", 0) == 0)
+        {
+            const auto declarationEnd = body.find ("?>");
+            if (declarationEnd == std::string_view::npos)
+                return {};
+            body.remove_prefix (declarationEnd + 2);
+        }
+        if (body.find ("<?") != std::string_view::npos || body.find ("<!") != std::string_view::npos)
+            return {};
+
+        return juce::parseXML (juce::String::fromUTF8 (text, length));
+    }
+
+    void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored)
+    {
+        static const juce::Identifier paramType ("PARAM"), idAttribute ("id"), valueAttribute ("value");
+
+        juce::ValueTree clean (parameters.state.getType());
+        for (auto* param : parameters.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            if (ranged == nullptr)
+                continue;
+
+            const auto& range = ranged->getNormalisableRange();
+            const auto child = stored.getChildWithProperty (idAttribute, ranged->getParameterID());
+            double value = range.convertFrom0to1 (ranged->getDefaultValue());
+            if (double storedValue = 0.0; readFiniteNumber (child.getProperty (valueAttribute), storedValue))
+                value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, storedValue));
+
+            clean.appendChild (juce::ValueTree (paramType, { { idAttribute, ranged->getParameterID() },
+                                                             { valueAttribute, value } }),
+                               nullptr);
+        }
+        parameters.replaceState (clean);
+
+        for (auto* param : parameters.processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            const auto* raw = ranged != nullptr ? parameters.getRawParameterValue (ranged->getParameterID()) : nullptr;
+            if (raw == nullptr)
+                continue;
+
+            const float normalised = ranged->convertTo0to1 (raw->load());
+            if (ranged->getValue() != normalised)
+                ranged->setValueNotifyingHost (normalised);
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// What the single-effect plug-ins and the chain share around their engines: layouts, mono
+// operation, bypass, and restoring state that may come from another machine or be damaged.
+
+#include "engines/EngineBase.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace PluginShell
+{
+    // Mono or stereo out, with the same set in.
+    bool isSupportedLayout (const juce::AudioProcessor::BusesLayout& layouts);
+
+    // A decimal number read the same way in every locale (hosts run in the user's), with blanks
+    // around it allowed; false for anything else, NaN and infinity included.
+    bool parseFiniteNumber (std::string_view text, double& result);
+
+    // A stored index: a whole number, or 0 when absent or not one.
+    int restoredIndex (const juce::var& stored);
+
+    // The stored "program" attribute as an index into numPrograms, or 0 when absent, not a number or out of range.
+    int restoredProgramIndex (const juce::var& stored, int numPrograms);
+
+    // The XML element of a state blob written by copyXmlToBinary, or null. The text must be valid
+    // UTF-8: JUCE's own reader runs past the end of a damaged one.
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
+    // Sets every parameter from the stored tree's child with its ID: a finite stored number clamped
+    // into the parameter's range, otherwise (missing, damaged, NaN, infinite) its default. The value
+    // tree state gets a clean tree, one PARAM child per parameter, whatever the stored one held.
+    // Afterwards every parameter reports exactly its restored value: the state's adapters skip a
+    // parameter whose real value did not change, which would keep an in-between normalised value a
+    // host set on a toggle or choice.
+    void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored);
+
+    // Runs a mono block as a pair whose right side is a copy of it, then folds the pair back to its
+    // average. Goes through in scratch-sized chunks, so a block longer than prepared allocates nothing.
+    template <typename ProcessPair>
+    void processMonoInChunks (float* mono, int numSamples, std::vector<float>& scratch, ProcessPair&& processPair)
+    {
+        const int chunkSize = (int) scratch.size();
+        if (chunkSize == 0)
+            return;
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const int count = std::min (chunkSize, numSamples - start);
+            float* left = mono + start;
+            float* right = scratch.data();
+
+            std::copy (left, left + count, right);
+            processPair (left, right, count);
+
+            for (int i = 0; i < count; ++i)
+                left[i] = (left[i] + right[i]) * 0.5f;
+        }
+    }
+
+    // Follows one engine's bypass from block to block. A bypassed engine is not called, so its delay
+    // lines and resonators keep what they held: it is asked to reset when it comes back on.
+    class BypassFollower
+    {
+    public:
+        // True while bypassed; call once per block, on the audio thread.
+        bool skip (bool bypassed, EngineBase& engine) noexcept
+        {
+            if (bypassed)
+            {
+                wasBypassed = true;
+                return true;
+            }
+
+            if (wasBypassed)
+            {
+                wasBypassed = false;
+                engine.resetRequested.store (true);
+            }
+            return false;
+        }
+
+    private:
+        bool wasBypassed = false;
+    };
+}
