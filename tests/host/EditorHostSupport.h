@@ -2,8 +2,8 @@
 
 // Shared by the editor host tests: audio running while an editor is open, and snapshots kept on request.
 
+#include "EditorWindow.h"
 #include "HostHarness.h"
-#include "ScreenGrab.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -54,62 +54,6 @@ struct EditorAudioRunner
     std::atomic<int> blocks { 0 };
     std::atomic<int> nonFinite { 0 };
     std::thread thread;
-};
-
-// Keeps a grabbed picture as HV_SNAPSHOT_DIR/<name>.png when that variable is set, for looking at by hand.
-inline void keepSnapshotIfAsked (const juce::Image& picture, const juce::String& name)
-{
-    if (const char* dir = std::getenv ("HV_SNAPSHOT_DIR"); dir != nullptr && picture.isValid())
-    {
-        const auto file = juce::File (dir).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (picture, stream);
-    }
-}
-
-// The plug-in's editor in a window of ours, as a DAW embeds it; closed before the plug-in goes.
-struct OpenEditor
-{
-    explicit OpenEditor (juce::AudioPluginInstance& plugin)
-        : editor (plugin.createEditorIfNeeded())
-    {
-        if (editor == nullptr)
-            return;
-        editor->setTopLeftPosition (60, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        hosttest::pumpMessages (200);
-    }
-
-    ~OpenEditor()
-    {
-        // JUCE's host-side XEmbedComponent answers a ConfigureNotify of the plug-in's window with
-        // an async call that holds a raw pointer to itself: let those run before it is deleted.
-        hosttest::pumpMessages (200);
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        editor.reset();
-        hosttest::pumpMessages (50);
-    }
-
-    // Asks for a size as a host's window frame would, and lets the plug-in answer.
-    juce::Rectangle<int> resizeTo (int width, int height)
-    {
-        editor->setSize (width, height);
-        hosttest::pumpMessages (150);
-        return editor->getLocalBounds();
-    }
-
-    // What the X server shows of the editor's window.
-    juce::Image grab()
-    {
-        if (auto* peer = editor->getPeer())
-            return grabXWindow (peer->getNativeHandle());
-        return {};
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 // Asks for sizes a host's frame might offer, from tiny to huge and at odd ratios, and checks that the
