@@ -1,0 +1,130 @@
+#include "panel/GlowLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr float outerAlpha = 0x1F / 255.0f;
+    constexpr float middleAlpha = 0x4C / 255.0f;
+    constexpr float none = std::numeric_limits<float>::infinity();
+    // The line's position within a pixel column, in quarters: thin steep strokes keep their gaps.
+    constexpr int subColumns = 4;
+
+    // Area of a pixel covered by a band of this radius around the line, to half a pixel's blur.
+    float coverage (float radius, float distance) { return juce::jlimit (0.0f, 1.0f, radius + 0.5f - distance); }
+
+    // Vertical distance from y to a column's extent of the line (none for an empty column).
+    float verticalDistance (float top, float bottom, float y)
+    {
+        return top > y ? top - y : (y > bottom ? y - bottom : 0.0f);
+    }
+}
+
+void GlowLine::setLine (const float* ys, int count, float left, float step)
+{
+    samples.assign (ys, ys + std::max (0, count));
+    lineLeft = left;
+    lineStep = step;
+    maskStale = true;
+}
+
+float GlowLine::maskAlpha (float distance, float width, float coreAlpha)
+{
+    const float clear = (1.0f - outerAlpha * coverage (2.0f * width, distance))
+                      * (1.0f - middleAlpha * coverage (width, distance))
+                      * (1.0f - coreAlpha * coverage (0.5f * width, distance));
+    return 1.0f - clear;
+}
+
+void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, float width)
+{
+    if (area.isEmpty() || samples.size() < 2 || ! g.clipRegionIntersects (area))
+        return;
+
+    if (maskStale || area != maskArea || width != maskWidth || colour.getFloatAlpha() != maskCoreAlpha)
+        buildMask (area, width, colour.getFloatAlpha());
+
+    g.setColour (colour.withAlpha (1.0f));
+    g.drawImageAt (mask, maskArea.getX(), maskArea.getY(), true);
+}
+
+void GlowLine::buildMask (juce::Rectangle<int> area, float width, float coreAlpha)
+{
+    maskArea = area;
+    maskWidth = width;
+    maskCoreAlpha = coreAlpha;
+    maskStale = false;
+
+    const int w = area.getWidth(), h = area.getHeight();
+    if (mask.getWidth() != w || mask.getHeight() != h)
+        mask = juce::Image (juce::Image::SingleChannel, w, h, false);
+    mask.clear (mask.getBounds());
+
+    // The outer band's reach in pixels; columns that far outside the mask still light its edge.
+    const float reach = 2.0f * width + 0.5f;
+    const int margin = (int) std::ceil (reach);
+    const int columns = (w + 2 * margin) * subColumns;
+    columnTop.assign ((size_t) columns, none);
+    columnBottom.assign ((size_t) columns, -none);
+
+    // Each segment's vertical extent within every sub-column it crosses, in mask coordinates.
+    const float x0 = (float) area.getX() - (float) margin, y0 = (float) area.getY();
+    for (size_t i = 0; i + 1 < samples.size(); ++i)
+    {
+        const float ax = (lineLeft + (float) i * lineStep - x0) * (float) subColumns, bx = ax + lineStep * (float) subColumns;
+        const float ay = samples[i] - y0, by = samples[i + 1] - y0;
+        const float slope = bx > ax ? (by - ay) / (bx - ax) : 0.0f;
+        const int first = std::max (0, (int) std::floor (ax)), last = std::min (columns - 1, (int) std::floor (bx));
+
+        for (int c = first; c <= last; ++c)
+        {
+            const float ya = ay + slope * (std::max (ax, (float) c) - ax), yb = ay + slope * (std::min (bx, (float) c + 1.0f) - ax);
+            columnTop[(size_t) c] = std::min ({ columnTop[(size_t) c], ya, yb });
+            columnBottom[(size_t) c] = std::max ({ columnBottom[(size_t) c], ya, yb });
+        }
+    }
+
+    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::writeOnly);
+    const int steps = (margin + 1) * subColumns;
+
+    for (int c = 0; c < w; ++c)
+    {
+        float top = none, bottom = -none;
+        for (int k = c * subColumns; k < (c + 2 * margin + 1) * subColumns; ++k)
+        {
+            top = std::min (top, columnTop[(size_t) k]);
+            bottom = std::max (bottom, columnBottom[(size_t) k]);
+        }
+        if (top > bottom)
+            continue;
+
+        const int firstRow = std::max (0, (int) std::floor (top - reach));
+        const int lastRow = std::min (h - 1, (int) std::ceil (bottom + reach));
+        // The two sub-columns either side of the pixel's centre.
+        const int rightOfCentre = (c + margin) * subColumns + subColumns / 2;
+
+        for (int r = firstRow; r <= lastRow; ++r)
+        {
+            const float y = (float) r + 0.5f;
+            float best = none;
+
+            // Nearer sub-columns first: one (j + 0.5) / subColumns away is at least that far.
+            for (int j = 0; j < steps; ++j)
+            {
+                const float dx = ((float) j + 0.5f) / (float) subColumns;
+                if (dx * dx >= best)
+                    break;
+                for (const int k : { rightOfCentre - 1 - j, rightOfCentre + j })
+                {
+                    const float v = verticalDistance (columnTop[(size_t) k], columnBottom[(size_t) k], y);
+                    best = std::min (best, dx * dx + v * v);
+                }
+            }
+
+            if (best < reach * reach)
+                *pixels.getPixelPointer (c, r) = (juce::uint8) juce::roundToInt (255.0f * maskAlpha (std::sqrt (best), width, coreAlpha));
+        }
+    }
+}

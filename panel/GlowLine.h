@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// A screen's waveform line with its glow: bands of 4, 2 and 1 times the line width, the outer two
+// faint, as three round-capped strokes would draw them, but painted as one alpha mask built from each
+// pixel's distance to the line. The line is taken at the screen's resolution (its vertical extent in
+// each pixel column), and the mask is kept until the line, its screen, width or alpha changes.
+class GlowLine
+{
+public:
+    // The line through (left + i * step, ys[i]) for i < count, in the panel's pixels; ys must be finite.
+    void setLine (const float* ys, int count, float left, float step);
+
+    // Paints the line clipped to area; colour's own alpha is the alpha of the solid core.
+    void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, float width);
+
+    // Band alphas as the three strokes used them: 4 x width at 0x1F, 2 x width at 0x4C, the core.
+    static float maskAlpha (float distance, float width, float coreAlpha);
+
+private:
+    void buildMask (juce::Rectangle<int> area, float width, float coreAlpha);
+
+    std::vector<float> samples;
+    float lineLeft = 0.0f, lineStep = 0.0f;
+    std::vector<float> columnTop, columnBottom;   // per mask column, with a margin on both sides
+    juce::Image mask;
+    juce::Rectangle<int> maskArea;
+    float maskWidth = 0.0f, maskCoreAlpha = 0.0f;
+    bool maskStale = true;
+};
