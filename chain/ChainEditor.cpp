@@ -1,5 +1,6 @@
 #include "chain/ChainEditor.h"
 
+#include "panel/EditorSupport.h"
 #include "panel/PanelLayout.h"
 
 #include <algorithm>
@@ -21,7 +22,9 @@ namespace
 
     // At the largest size each panel has its design size 2688 x 1414 under a 190-high header.
     constexpr int designWidth = 2688;
+    constexpr int designHeight = 1604;
     constexpr float designHeaderHeight = 190.0f;
+    const juce::Colour marginColour (0xFF2D2522);
 
     // A stage panel's Panic button: its engine resets at the start of its next block.
     struct SlotPanicHandler
@@ -84,6 +87,7 @@ ChainEditor::ChainEditor (ChainProcessor& owner)
         processor.parameters, "order", orderBox);
     orderBox.setTooltip ("Reihenfolge der Effekte");
     header.addAndMakeVisible (orderBox);
+    keepKeyboardFocusAway (orderBox);
 
     for (int j = 0; j < processor.getNumPrograms(); ++j)
     {
@@ -92,8 +96,9 @@ ChainEditor::ChainEditor (ChainProcessor& owner)
         if (programName.isNotEmpty())
             programBox.addItem (programName, j + 1);
     }
-    programBox.setSelectedId (processor.getCurrentProgram() + 1, juce::dontSendNotification);
+    showProgram (processor.getCurrentProgram());
     programBox.onChange = [this] { onChainProgramChange(); };
+    keepKeyboardFocusAway (programBox);
     programBox.setTooltip ("Chain-Preset");
     header.addAndMakeVisible (programBox);
 
@@ -119,15 +124,28 @@ ChainEditor::~ChainEditor()
     // The members then go in reverse order: every attachment before the control it serves.
 }
 
+void ChainEditor::paint (juce::Graphics& g)
+{
+    // Only the margins of a size off the editor's ratio are left to the editor itself.
+    const auto content = fitDesign (getWidth(), getHeight(), designWidth, designHeight).content;
+    if (content != getLocalBounds())
+    {
+        g.excludeClipRegion (content);
+        g.fillAll (marginColour);
+    }
+}
+
 void ChainEditor::resized()
 {
-    const int w = getWidth();
-    const int h = getHeight();
+    // Header and panels keep the design's proportions, centred, whatever size the host gives.
+    const auto content = fitDesign (getWidth(), getHeight(), designWidth, designHeight).content;
+    const int w = content.getWidth();
+    const int h = content.getHeight();
     const int headerHeight = std::min (h, juce::roundToInt ((float) w / (float) designWidth * designHeaderHeight));
 
-    header.setBounds (0, 0, w, headerHeight);
+    header.setBounds (content.getX(), content.getY(), w, headerHeight);
     for (auto& panel : panels)
-        panel->setBounds (0, headerHeight, w, h - headerHeight);
+        panel->setBounds (content.getX(), content.getY() + headerHeight, w, h - headerHeight);
 
     const auto W = (float) header.getWidth();
     const auto H = (float) header.getHeight();
@@ -170,14 +188,28 @@ void ChainEditor::selectStage (int index)
 
 void ChainEditor::timerCallback()
 {
-    const int id = processor.getCurrentProgram() + 1;
-    if (programBox.getSelectedId() != id)
-        programBox.setSelectedId (id, juce::dontSendNotification);
+    if (const int current = processor.getCurrentProgram(); current != shownProgram)
+        showProgram (current);
+}
+
+void ChainEditor::showProgram (int index)
+{
+    shownProgram = index;
+    programBox.setSelectedId (itemIdForIndex (index, processor.getNumPrograms()), juce::dontSendNotification);
 }
 
 void ChainEditor::onChainProgramChange()
 {
-    processor.setCurrentProgram (programBox.getSelectedId() - 1);
+    const int id = programBox.getSelectedId();
+    if (id <= 0)
+        return;
+
+    // The change message arrives after the pick; by then the pick may already be current.
+    shownProgram = id - 1;
+    if (shownProgram == processor.getCurrentProgram())
+        return;
+
+    processor.setCurrentProgram (shownProgram);
 
     // Hidden panels do not poll, so every panel is told about its slot's new preset now.
     for (auto& panel : panels)

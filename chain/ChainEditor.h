@@ -20,6 +20,7 @@ public:
     explicit ChainEditor (ChainProcessor& owner);
     ~ChainEditor() override;
 
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
     // Shows the panel of one stage and hides the others.
@@ -41,6 +42,11 @@ public:
 
 private:
     void onChainProgramChange();
+    void showProgram (int index);
+
+    // The program index the box was last brought to; the timer acts only when the processor's
+    // index moves away from it, so a pick whose change message is still on its way is left standing.
+    int shownProgram = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainEditor)
 };

@@ -1,5 +1,6 @@
 #include "chain/ChainHeader.h"
 
+#include "panel/EditorSupport.h"
 #include "panel/OskaraLookAndFeel.h"
 #include "panel/PanelImages.h"
 
@@ -104,6 +105,8 @@ ChainHeader::StageTab::StageTab (juce::String labelToShow, juce::Colour bodyColo
     // Only clicked() decides whether a click flips the bypass.
     setClickingTogglesState (false);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // Return on a focused tab would act wherever the pointer happens to be.
+    keepKeyboardFocusAway (*this);
 }
 
 ChainHeader::StageTab::~StageTab() = default;

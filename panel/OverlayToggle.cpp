@@ -1,11 +1,13 @@
 #include "panel/OverlayToggle.h"
 
+#include "panel/EditorSupport.h"
 #include "panel/OskaraLookAndFeel.h"
 
 OverlayToggle::OverlayToggle (int drawingMode, juce::Colour accentColour, juce::Image onPicture)
     : mode (static_cast<Mode> (drawingMode)), colour (accentColour), image (std::move (onPicture))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    keepKeyboardFocusAway (*this);
 }
 
 OverlayToggle::~OverlayToggle() = default;
@@ -61,6 +63,7 @@ PanicButton::PanicButton()
     : juce::Button ("Panic")
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    keepKeyboardFocusAway (*this);
 }
 
 PanicButton::~PanicButton() = default;

@@ -132,6 +132,7 @@ ProductPanel::ProductPanel (const PanelLayout& layoutToUse, juce::AudioProcessor
     addAndMakeVisible (panicButton);
 
     presetBox.onChange = [this] { onPresetBoxChange(); };
+    keepKeyboardFocusAway (presetBox);
     addAndMakeVisible (presetBox);
     refreshPresetBox();
 
@@ -170,9 +171,14 @@ ProductPanel::~ProductPanel()
     knobs.clear();
 }
 
+DesignFit ProductPanel::fit() const
+{
+    return fitDesign (getWidth(), getHeight(), layout->designWidth, layout->designHeight);
+}
+
 float ProductPanel::scale() const
 {
-    return (float) getWidth() / (float) layout->designWidth;
+    return fit().scale;
 }
 
 juce::Rectangle<float> ProductPanel::scaleRect (juce::Rectangle<int> r) const
@@ -184,19 +190,20 @@ juce::Rectangle<float> ProductPanel::scaleRect (juce::Rectangle<int> r) const
 juce::Rectangle<int> ProductPanel::scaledBounds (juce::Rectangle<int> r) const
 {
     const auto f = scaleRect (r);
-    return { juce::roundToInt (f.getX()), juce::roundToInt (f.getY()),
-             juce::roundToInt (f.getWidth()), juce::roundToInt (f.getHeight()) };
+    return juce::Rectangle<int> (juce::roundToInt (f.getX()), juce::roundToInt (f.getY()),
+                                 juce::roundToInt (f.getWidth()), juce::roundToInt (f.getHeight()))
+        + fit().content.getPosition();
 }
 
 void ProductPanel::resized()
 {
-    const float s = scale();
+    const auto [s, content] = fit();
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& row = layout->knobs[i];
         const float r = row.size * 1.5f * s;
-        knobs[i]->setBounds (juce::roundToInt (s * row.x - r), juce::roundToInt (s * row.y - r),
+        knobs[i]->setBounds (content.getX() + juce::roundToInt (s * row.x - r), content.getY() + juce::roundToInt (s * row.y - r),
                              juce::roundToInt (2.0f * r), juce::roundToInt (2.0f * r));
         knobs[i]->scale = s;
         knobs[i]->repaint();
@@ -228,7 +235,7 @@ void ProductPanel::resized()
     presetBox.setBounds (scaledBounds (layout->presetBoxRect));
     infoHotspot->setBounds (scaledBounds (layout->infoRect));
 
-    aboutOverlay->setBounds (0, 0, getWidth(), getHeight());
+    aboutOverlay->setBounds (content);
 }
 
 void ProductPanel::refreshPresetBox()
@@ -246,7 +253,13 @@ void ProductPanel::refreshPresetBox()
             presetBox.addItem (name, i + 1);
     }
 
-    presetBox.setSelectedId (presetHost->getCurrentPreset() + 1, juce::dontSendNotification);
+    showPreset (presetHost->getCurrentPreset());
+}
+
+void ProductPanel::showPreset (int index)
+{
+    shownPreset = index;
+    presetBox.setSelectedId (itemIdForIndex (index, presetHost->getNumPresets()), juce::dontSendNotification);
 }
 
 void ProductPanel::onPanicClick()
@@ -259,8 +272,13 @@ void ProductPanel::onPanicClick()
 void ProductPanel::onPresetBoxChange()
 {
     const int id = presetBox.getSelectedId();
-    if (id > 0 && presetHost != nullptr)
-        presetHost->setCurrentPreset (id - 1);
+    if (id <= 0 || presetHost == nullptr)
+        return;
+
+    // The change message arrives after the pick; by then the pick may already be current.
+    shownPreset = id - 1;
+    if (shownPreset != presetHost->getCurrentPreset())
+        presetHost->setCurrentPreset (shownPreset);
 }
 
 void ProductPanel::onInfoClick()
@@ -318,11 +336,8 @@ void ProductPanel::timerCallback()
     }
 
     if (presetHost != nullptr)
-    {
-        const int current = presetHost->getCurrentPreset();
-        if (presetBox.getSelectedId() != current + 1)
-            presetBox.setSelectedId (current + 1, juce::dontSendNotification);
-    }
+        if (const int current = presetHost->getCurrentPreset(); current != shownPreset)
+            showPreset (current);
 
     if (panicButton.flashCount > 0 && --panicButton.flashCount == 0)
         panicButton.repaint();
@@ -352,7 +367,7 @@ void ProductPanel::takeSnapshot()
 
 void ProductPanel::repaintDisplays()
 {
-    const float s = scale();
+    const auto [s, content] = fit();
     const int m = juce::roundToInt (s * 20.0f);
 
     for (const auto& r : { layout->scopeRect, layout->snapshotRect, layout->ladderRect,
@@ -368,7 +383,8 @@ void ProductPanel::repaintDisplays()
     {
         const auto& n = layout->needles[i];
         const float length = std::hypot (n.tipX - n.pivotX, n.tipY - n.pivotY);
-        repaint (juce::roundToInt ((n.pivotX - 1.1f * length) * s), juce::roundToInt ((n.pivotY - 1.1f * length) * s),
+        repaint (content.getX() + juce::roundToInt ((n.pivotX - 1.1f * length) * s),
+                 content.getY() + juce::roundToInt ((n.pivotY - 1.1f * length) * s),
                  juce::roundToInt (2.2f * length * s), juce::roundToInt (1.2f * length * s));
     }
 }
@@ -378,8 +394,19 @@ void ProductPanel::paint (juce::Graphics& g)
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
+    const auto content = fit().content;
+    if (content != getLocalBounds())
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (content);
+        g.fillAll (layout->colours.dark);
+    }
+
+    // Everything below is drawn in design coordinates times the scale, from the design's top left corner.
+    g.setOrigin (content.getPosition());
+
     if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (background, content.withZeroOrigin().toFloat(), juce::RectanglePlacement::stretchToFit);
 
     drawTraces (g);
     drawScopeSnapshot (g);

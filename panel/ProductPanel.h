@@ -3,6 +3,7 @@
 #include "engines/EngineBase.h"
 #include "panel/AboutOverlay.h"
 #include "panel/BottleSlider.h"
+#include "panel/EditorSupport.h"
 #include "panel/ImageFader.h"
 #include "panel/LivingKnob.h"
 #include "panel/OskaraLookAndFeel.h"
@@ -38,7 +39,7 @@ public:
     // Refills the box from the preset host and selects its current preset, without notification.
     void refreshPresetBox();
 
-    // A design-unit rectangle at the panel's current scale.
+    // A design-unit rectangle at the panel's current scale, relative to the design's top left corner.
     juce::Rectangle<float> scaleRect (juce::Rectangle<int> designRect) const;
 
     static float smoothTowards (float value, float target, float up, float down);
@@ -52,8 +53,12 @@ public:
 private:
     friend struct ProductPanelTestAccess;
 
+    // The design's scale and placement at the current size (centred, margins around it when off-ratio).
+    DesignFit fit() const;
     float scale() const;
+    // A design-unit rectangle in panel coordinates, rounded: where a child goes.
     juce::Rectangle<int> scaledBounds (juce::Rectangle<int> designRect) const;
+    void showPreset (int index);
 
     void onPanicClick();
     void onPresetBoxChange();
@@ -98,6 +103,9 @@ private:
     bool signalLed = false;
     bool clipLed = false;
     std::vector<float> snapshot;
+    // The preset index the box was last brought to; the timer acts only when the host's index moves
+    // away from it, so a pick whose change message JUCE has not delivered yet is left standing.
+    int shownPreset = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductPanel)
 };

@@ -326,10 +326,49 @@ TEST_F (ChainEditorTest, LayoutAtTheWorkedSizes)
         EXPECT_EQ (editor->programBox.getParentComponent(), &editor->header);
     }
 
-    // Too low for the header its width asks for: the header takes all, the panels nothing.
-    editor->setSize (1344, 50);
-    EXPECT_EQ (editor->header.getBounds(), RI (0, 0, 1344, 50));
-    EXPECT_EQ (editor->panels[1]->getBounds(), RI (0, 50, 1344, 0));
+}
+
+TEST_F (ChainEditorTest, AnySizeKeepsHeaderAndPanelsAtOneScaleCentred)
+{
+    // Sizes off the editor's ratio, as hosts that ignore it give them: the header and the panels
+    // keep their proportions at the smaller scale, centred; the margins are the editor's own.
+    using RI = juce::Rectangle<int>;
+    struct Case { int w, h; RI header, panels; };
+    const Case cases[] {
+        { 672, 354, { 39, 0, 593, 42 }, { 39, 42, 593, 312 } },       // too wide
+        { 1344, 1000, { 0, 99, 1344, 95 }, { 0, 194, 1344, 707 } },   // too high
+        { 1344, 300, { 420, 0, 503, 36 }, { 420, 36, 503, 264 } },     // far too wide
+    };
+
+    ignoreXErrors();
+    editor->setTopLeftPosition (3000, 3000);   // off screen, away from the host tests' windows
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.w << " x " << c.h);
+        editor->setSize (c.w, c.h);
+        EXPECT_EQ (editor->header.getBounds(), c.header);
+        for (auto& panel : editor->panels)
+            EXPECT_EQ (panel->getBounds(), c.panels);
+
+        // The tabs sit in the header as at the ratio-kept size of the same width.
+        const float s = (float) c.header.getWidth() / 1344.0f;
+        EXPECT_NEAR ((float) editor->tabs[1]->getX(), 700.0f * s, 1.0f);
+        EXPECT_NEAR ((float) editor->programBox.getBottom(), 74.0f * s, 1.0f);
+
+        const auto picture = render (*editor);
+        EXPECT_EQ (picture.getPixelAt (c.header.getX() + 1, c.header.getY() + 1), cream);
+        if (c.header.getX() > 0)
+        {
+            EXPECT_EQ (picture.getPixelAt (c.header.getX() / 2, c.h / 2), juce::Colour (0xFF2D2522));
+        }
+        if (c.header.getY() > 0)
+        {
+            EXPECT_EQ (picture.getPixelAt (c.w / 2, c.header.getY() / 2), juce::Colour (0xFF2D2522));
+        }
+    }
+    editor->removeFromDesktop();
 }
 
 TEST_F (ChainEditorTest, ExactlyOneStageIsShownAndANewEditorStartsAtTheFirst)
@@ -382,6 +421,18 @@ TEST_F (ChainEditorTest, TabsFollowTheSlotBypassesWithoutChangingTheShownStage)
     EXPECT_TRUE (editor->tabs[1]->getToggleState());
     EXPECT_FALSE (editor->tabs[2]->getToggleState());
     EXPECT_EQ (shownStage(), 2);
+}
+
+TEST_F (ChainEditorTest, HeaderControlsKeepNoKeyboardFocus)
+{
+    // Return on a focused tab would act at the pointer's position, arrows on a focused box load programs.
+    for (auto& tab : editor->tabs)
+        EXPECT_FALSE (tab->getWantsKeyboardFocus());
+    for (auto* box : { &editor->orderBox, &editor->programBox })
+    {
+        EXPECT_FALSE (box->getWantsKeyboardFocus());
+        EXPECT_FALSE (box->getMouseClickGrabsKeyboardFocus());
+    }
 }
 
 TEST_F (ChainEditorTest, ClickOnATabsLedSwitchesItsSlotAndElsewhereShowsItsStage)
@@ -461,6 +512,31 @@ TEST_F (ChainEditorTest, ProgramBoxFollowsTheProcessorWithoutLoadingAgain)
     EXPECT_EQ (editor->programBox.getSelectedId(), 5);
 }
 
+TEST_F (ChainEditorTest, APickedProgramLoadsEvenWhenATickComesFirst)
+{
+    // A pick sets the box's ID at once and sends the change message later; the 100 ms tick in between
+    // must not put the box back, or the message would load the old program over everything again.
+    processor.setCurrentProgram (2);
+    editor->timerCallback();
+
+    for (const int pick : { 4, 0, 6 })
+    {
+        SCOPED_TRACE (pick);
+        editor->programBox.setSelectedId (pick + 1, juce::sendNotificationAsync);
+        editor->timerCallback();
+        EXPECT_EQ (editor->programBox.getSelectedId(), pick + 1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_EQ (processor.getCurrentProgram(), pick);
+
+        // A hand edit after the load survives the following ticks.
+        setNormalised (processor, "g_mix", 0.321f);
+        editor->timerCallback();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_NEAR (processor.parameters.getParameter ("g_mix")->getValue(), 0.321f, 1.0e-6f);
+    }
+    EXPECT_EQ (rawValue (processor, "order"), (float) chainPrograms[6].orderIndex);
+}
+
 TEST_F (ChainEditorTest, PickingAProgramLoadsItAndRefreshesEveryPanelsPresetBox)
 {
     // "Deep Pressure": slot presets 2, 5, 4, order 3.
@@ -499,6 +575,7 @@ TEST_F (ChainEditorTest, EachPanelsPanicResetsOnlyItsOwnSlot)
 TEST_F (ChainEditorTest, OnlyTheShownPanelPolls)
 {
     ignoreXErrors();
+    editor->setTopLeftPosition (3000, 3000);   // off screen, away from the host tests' windows
     editor->addToDesktop (0);
     editor->setVisible (true);
     ASSERT_TRUE (editor->isShowing());

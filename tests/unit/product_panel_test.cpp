@@ -6,6 +6,7 @@
 #include "engines/GorvelEngine.h"
 #include "engines/WistrelEngine.h"
 #include "engines/ZelvikEngine.h"
+#include "panel/PanelImages.h"
 #include "panel/ParameterTooltips.h"
 #include "panel/ProductPanel.h"
 #include "single/SingleProcessor.h"
@@ -90,7 +91,8 @@ namespace
         // The timer only works while the panel is showing, which needs a window.
         void show (int width = 1344)
         {
-            panel->setSize (width, juce::roundToInt ((float) width * 1414.0f / 2688.0f));
+            // Off screen: the host tests read their windows back from the same X server.
+            panel->setBounds (3000, 3000, width, juce::roundToInt ((float) width * 1414.0f / 2688.0f));
             ignoreXErrors();
             panel->addToDesktop (0);
             panel->setVisible (true);
@@ -181,35 +183,73 @@ TEST (ProductPanelLayout, DesignSizeGivesEveryControlItsLayoutRectangle)
     }
 }
 
-TEST (ProductPanelLayout, EveryControlStaysCentredOnItsDesignPositionAtAnyWidth)
+TEST (ProductPanelLayout, AnySizeDrawsTheDesignAtOneScaleCentredWithTheMarginsFilled)
 {
-    for (const int width : { 672, 1001, 1344, 2000 })
+    // Hosts that ignore the editor's ratio give the view any size: one scale (the smaller ratio) for
+    // every control and the background, the design centred, the rest filled.
+    struct Case { int w, h; float s; juce::Rectangle<int> content; };
+    const Case cases[] {
+        { 1344, 707, 0.5f, { 0, 0, 1344, 707 } },
+        { 672, 353, 0.25f, { 0, 0, 672, 353 } },                         // the smallest size, height rounded down
+        { 672, 400, 0.25f, { 0, 23, 672, 354 } },                        // too high
+        { 1000, 707, 1000.0f / 2688.0f, { 0, 90, 1000, 526 } },
+        { 2000, 600, 600.0f / 1414.0f, { 429, 0, 1141, 600 } },          // too wide
+    };
+
+    for (const auto& c : cases)
     {
         Rig rig (gorvel);
-        rig.panel->setSize (width, width / 2);
+        rig.show (c.w);
+        rig.panel->setSize (c.w, c.h);
         auto& p = *rig.panel;
-        const float s = (float) width / 2688.0f;
-        SCOPED_TRACE (width);
+        const auto origin = c.content.getPosition().toFloat();
+        SCOPED_TRACE (testing::Message() << c.w << " x " << c.h);
 
         for (int i = 0; i < gorvelPanelLayout.knobCount; ++i)
         {
             const auto& row = gorvelPanelLayout.knobs[i];
             const auto b = Access::knobs (p)[(size_t) i]->getBounds().toFloat();
-            EXPECT_NEAR (b.getCentreX(), row.x * s, 1.0f);
-            EXPECT_NEAR (b.getCentreY(), row.y * s, 1.0f);
-            EXPECT_NEAR (b.getWidth(), 3.0f * row.size * s, 1.0f);
-            EXPECT_FLOAT_EQ (Access::knobs (p)[(size_t) i]->scale, s);
+            EXPECT_NEAR (b.getCentreX(), origin.x + row.x * c.s, 1.0f);
+            EXPECT_NEAR (b.getCentreY(), origin.y + row.y * c.s, 1.0f);
+            EXPECT_NEAR (b.getWidth(), 3.0f * row.size * c.s, 1.0f);
+            EXPECT_FLOAT_EQ (Access::knobs (p)[(size_t) i]->scale, c.s);
         }
         for (int i = 0; i < gorvelPanelLayout.bottleCount; ++i)
         {
             const auto& row = gorvelPanelLayout.bottles[i];
             const auto b = Access::bottles (p)[(size_t) i]->getBounds().toFloat();
-            EXPECT_NEAR (b.getX(), (float) row.x * s, 0.5f);
-            EXPECT_NEAR (b.getBottom(), (float) (row.y + row.h) * s, 1.0f);
+            EXPECT_NEAR (b.getX(), origin.x + (float) row.x * c.s, 0.5f);
+            EXPECT_NEAR (b.getBottom(), origin.y + (float) (row.y + row.h) * c.s, 1.0f);
+            EXPECT_FLOAT_EQ (Access::bottles (p)[(size_t) i]->scale, c.s);
         }
-        const auto panic = Access::panicButton (p).getBounds().toFloat();
-        EXPECT_NEAR (panic.getCentreX(), 2574.5f * s, 1.0f);
-        EXPECT_EQ (Access::aboutOverlay (p).getBounds(), p.getLocalBounds());
+        EXPECT_NEAR (Access::panicButton (p).getBounds().toFloat().getCentreX(), origin.x + 2574.5f * c.s, 1.0f);
+        EXPECT_NEAR ((float) Access::presetBox (p).getBottom(), origin.y + (float) gorvelPanelLayout.presetBoxRect.getBottom() * c.s, 1.0f);
+        EXPECT_FLOAT_EQ (Access::ceilingFader (p).scale, c.s);
+        EXPECT_EQ (Access::aboutOverlay (p).getBounds(), c.content);
+
+        // The picture: the background under the controls, its screens where the controls expect them,
+        // and the margins in the panel's dark colour.
+        const auto picture = p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f);
+        const auto background = loadPanelImage (gorvelPanelLayout.backgroundImage)
+                                    .rescaled (c.content.getWidth(), c.content.getHeight(), juce::Graphics::mediumResamplingQuality);
+        double difference = 0.0;
+        int count = 0;
+        for (int y = 0; y < c.content.getHeight(); y += 4)
+            for (int x = 0; x < c.content.getWidth(); x += 4)
+            {
+                const auto a = picture.getPixelAt (c.content.getX() + x, c.content.getY() + y), b = background.getPixelAt (x, y);
+                difference += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+                count += 3;
+            }
+        EXPECT_LT (difference / count, 30.0);
+
+        for (const auto corner : { juce::Point<int> (0, 0), juce::Point<int> (c.w - 1, c.h - 1) })
+        {
+            if (! c.content.contains (corner))
+            {
+                EXPECT_EQ (picture.getPixelAt (corner.x, corner.y), gorvelPanelLayout.colours.dark);
+            }
+        }
     }
 }
 
@@ -343,11 +383,98 @@ TEST (ProductPanelPresets, UserChoiceLoadsAndTimerFollowsWithoutLoading)
     rig.tick();
     EXPECT_EQ (box.getSelectedId(), 2);
 
-    // An index without an item shows no selection and is re-selected quietly on every tick.
-    rig.presets.current = 12;
-    rig.tick (3);
-    EXPECT_EQ (box.getSelectedId(), 0);
+}
+
+TEST (ProductPanelPresets, APickSurvivesATimerTickBeforeItsChangeMessage)
+{
+    // A pick from the menu sets the box's ID at once and sends the change message later; a panel tick
+    // in between must neither put the box back nor make the message load the old preset again.
+    Rig rig (gorvel);
+    rig.show();
+    auto& box = Access::presetBox (*rig.panel);
+
+    box.setSelectedId (3, juce::sendNotificationAsync);
+    rig.tick();
+    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_TRUE (rig.presets.loads.empty());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (rig.presets.loads, std::vector<int> { 2 });
+
+    // The host moving to another preset is still followed, without a load.
+    rig.presets.current = 0;
+    rig.tick();
+    EXPECT_EQ (box.getSelectedId(), 1);
+    EXPECT_EQ (rig.presets.loads, std::vector<int> { 2 });
+}
+
+TEST (ProductPanelPresets, AnIndexOutsideTheListSelectsNothing)
+{
+    for (const int index : { -1, 3, 12, std::numeric_limits<int>::max(), std::numeric_limits<int>::min() })
+    {
+        SCOPED_TRACE (index);
+        Rig rig (wistrel);
+        rig.show();
+        auto& box = Access::presetBox (*rig.panel);
+
+        rig.presets.current = index;
+        rig.panel->refreshPresetBox();
+        EXPECT_EQ (box.getSelectedId(), 0);
+        EXPECT_TRUE (box.getText().isEmpty());
+
+        rig.presets.current = 1;
+        rig.tick();
+        rig.presets.current = index;
+        rig.tick (2);
+        EXPECT_EQ (box.getSelectedId(), 0);
+        EXPECT_TRUE (rig.presets.loads.empty());
+    }
+}
+
+TEST (ProductPanelPresets, KeysAfterAPickAndClicksOnTheControlsChangeNothing)
+{
+    // Boxes, toggles and Panic are mouse controls: after a click none keeps the keyboard focus, so
+    // arrow keys, Return and space go past them instead of stepping presets or flipping switches.
+    Rig rig (wistrel);
+    rig.show();
+    auto& p = *rig.panel;
+    auto* peer = p.getPeer();
+    ASSERT_NE (peer, nullptr);
+    juce::int64 time = juce::Time::currentTimeMillis();
+
+    auto clickOn = [&] (juce::Component& control)
+    {
+        const auto at = p.getLocalPoint (&control, control.getLocalBounds().getCentre()).toFloat();
+        for (const juce::ModifierKeys mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::touch, at, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 500);
+    };
+
+    auto& box = Access::presetBox (p);
+    clickOn (box);
+    box.hidePopup();
+    box.setSelectedId (3, juce::sendNotificationAsync);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_EQ (rig.presets.loads, std::vector<int> { 2 });
+
+    clickOn (*Access::toggles (p)[0]);
+    clickOn (Access::bypassToggle (p));
+    clickOn (Access::panicButton (p));
+    clickOn (*Access::knobs (p)[0]);
+    const auto before = rig.processor.state.copyState().toXmlString();
+
+    for (auto* control : std::initializer_list<juce::Component*> { &box, Access::toggles (p)[0].get(),
+                                                                    &Access::bypassToggle (p), &Access::panicButton (p) })
+        EXPECT_FALSE (control->getWantsKeyboardFocus());
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+    for (const int key : { juce::KeyPress::downKey, juce::KeyPress::upKey, juce::KeyPress::returnKey, juce::KeyPress::spaceKey })
+        peer->handleKeyPress (juce::KeyPress (key));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+
+    EXPECT_EQ (rig.presets.loads, std::vector<int> { 2 });
+    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_EQ (rig.processor.state.copyState().toXmlString(), before);
 }
 
 //==============================================================================
@@ -634,4 +761,33 @@ TEST (SingleEditor, PresetBoxIsTheProgramListAndAReopenedEditorShowsTheSame)
     auto& panel = dynamic_cast<SingleEditor<WistrelEngine>&> (*reopened).panel;
     EXPECT_EQ (Access::presetBox (panel).getSelectedId(), 2);
     EXPECT_NEAR (Access::knobs (panel)[18]->getValue(), 0.3, 1.0e-6);   // "mix"
+}
+
+TEST (SingleEditor, APickedPresetLoadsAndKeepsLaterHandEditsWhenATickComesFirst)
+{
+    ignoreXErrors();
+    SingleProcessor<GorvelEngine> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setTopLeftPosition (3000, 3000);   // off screen, away from the host tests' windows
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& panel = dynamic_cast<SingleEditor<GorvelEngine>&> (*editor).panel;
+    auto& box = Access::presetBox (panel);
+    auto* echodamp = processor.parameters.getParameter ("echodamp");
+
+    for (const int pick : { 3, 5, 0, 8 })
+    {
+        SCOPED_TRACE (pick);
+        box.setSelectedId (pick + 1, juce::sendNotificationAsync);
+        panel.timerCallback();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_EQ (processor.getCurrentProgram(), pick);
+
+        echodamp->setValueNotifyingHost (0.123f);
+        panel.timerCallback();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        EXPECT_NEAR (echodamp->getValue(), 0.123f, 1.0e-6f);
+        EXPECT_EQ (box.getSelectedId(), pick + 1);
+    }
+    editor->removeFromDesktop();
 }
