@@ -13,34 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 
 namespace
 {
     constexpr int blockSize = 512;
     // About one 33 ms tick of audio at 48 kHz between two ticks.
     constexpr int blocksPerTick = 3;
-
-    // The regions a tick repaints: every display, grown by the repaint margin, and each needle's box.
-    juce::RectangleList<int> displayRegions (const PanelLayout& layout, float s)
-    {
-        juce::RectangleList<int> regions;
-        const int m = juce::roundToInt (s * 20.0f);
-        for (const auto& r : { layout.scopeRect, layout.snapshotRect, layout.ladderRect, layout.signalLedRect, layout.clipLedRect })
-            if (r.getWidth() > 0)
-                regions.add (juce::Rectangle<int> (juce::roundToInt (r.getX() * s), juce::roundToInt (r.getY() * s),
-                                                   juce::roundToInt (r.getWidth() * s), juce::roundToInt (r.getHeight() * s))
-                                 .expanded (m));
-
-        for (int i = 0; i < layout.needleCount; ++i)
-        {
-            const auto& n = layout.needles[i];
-            const float length = std::hypot (n.tipX - n.pivotX, n.tipY - n.pivotY);
-            regions.add ({ juce::roundToInt ((n.pivotX - 1.1f * length) * s), juce::roundToInt ((n.pivotY - 1.1f * length) * s),
-                           juce::roundToInt (2.2f * length * s), juce::roundToInt (1.2f * length * s) });
-        }
-        return regions;
-    }
 
     template <typename Engine>
     void paintOneTick (benchmark::State& state)
@@ -62,6 +40,11 @@ namespace
         juce::MidiBuffer midi;
         juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
         int position = 0;
+        // The first paint at a size draws the layers kept for it; the ticks after it are what is measured.
+        {
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, true);
+        }
 
         for (auto _ : state)
         {
@@ -72,12 +55,11 @@ namespace
                     buffer.copyFrom (ch, 0, noise.data() + position, blockSize);
                 processor.processBlock (buffer, midi);
             }
-            const auto regions = displayRegions (layout, (float) panel.getWidth() / (float) layout.designWidth);
             state.ResumeTiming();
 
             panel.timerCallback();
             juce::LowLevelGraphicsSoftwareRenderer context (image);
-            context.clipToRectangleList (regions);
+            context.clipToRectangleList (panel.regionsRepaintedByLastTick());
             juce::Graphics g (context);
             editor->paintEntireComponent (g, true);
         }

@@ -11,6 +11,7 @@ namespace
     constexpr float none = std::numeric_limits<float>::infinity();
     // The line's position within a pixel column, in quarters: thin steep strokes keep their gaps.
     constexpr int subColumns = 4;
+    constexpr int shadeSteps = 16;
 
     // Area of a pixel covered by a band of this radius around the line, to half a pixel's blur.
     float coverage (float radius, float distance) { return juce::jlimit (0.0f, 1.0f, radius + 0.5f - distance); }
@@ -43,28 +44,37 @@ void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour 
     if (area.isEmpty() || samples.size() < 2 || ! g.clipRegionIntersects (area))
         return;
 
-    if (maskStale || area != maskArea || width != maskWidth || colour.getFloatAlpha() != maskCoreAlpha)
-        buildMask (area, width, colour.getFloatAlpha());
+    if (maskStale || area != maskArea || width != maskWidth || colour != maskColour)
+        buildMask (area, width, colour);
 
-    g.setColour (colour.withAlpha (1.0f));
-    g.drawImageAt (mask, maskArea.getX(), maskArea.getY(), true);
+    g.drawImageAt (mask, maskArea.getX(), maskArea.getY());
 }
 
-void GlowLine::buildMask (juce::Rectangle<int> area, float width, float coreAlpha)
+void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour colour)
 {
     maskArea = area;
     maskWidth = width;
-    maskCoreAlpha = coreAlpha;
+    maskColour = colour;
     maskStale = false;
-
     const int w = area.getWidth(), h = area.getHeight();
     if (mask.getWidth() != w || mask.getHeight() != h)
-        mask = juce::Image (juce::Image::SingleChannel, w, h, false);
-    mask.clear (mask.getBounds());
+    {
+        mask = juce::Image (juce::Image::ARGB, w, h, true);
+        paintedFrom.assign ((size_t) w, 0);
+        paintedTo.assign ((size_t) w, -1);
+    }
 
     // The outer band's reach in pixels; columns that far outside the mask still light its edge.
     const float reach = 2.0f * width + 0.5f;
     const int margin = (int) std::ceil (reach);
+
+    shades.resize ((size_t) (reach * (float) shadeSteps) + 2);
+    const auto opaque = colour.withAlpha (1.0f);
+    for (size_t i = 0; i < shades.size(); ++i)
+    {
+        const float alpha = maskAlpha ((float) i / (float) shadeSteps, width, colour.getFloatAlpha());
+        shades[i] = opaque.withAlpha ((juce::uint8) juce::roundToInt (255.0f * alpha)).getPixelARGB();
+    }
     const int columns = (w + 2 * margin) * subColumns;
     columnTop.assign ((size_t) columns, none);
     columnBottom.assign ((size_t) columns, -none);
@@ -86,11 +96,18 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, float coreAlph
         }
     }
 
-    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::writeOnly);
+    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readWrite);
     const int steps = (margin + 1) * subColumns;
+    const auto pixelAt = [&pixels] (int x, int y) { return reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)); };
 
     for (int c = 0; c < w; ++c)
     {
+        // Only what the last line painted needs clearing.
+        for (int r = paintedFrom[(size_t) c]; r <= paintedTo[(size_t) c]; ++r)
+            pixelAt (c, r)->setARGB (0, 0, 0, 0);
+        paintedFrom[(size_t) c] = 0;
+        paintedTo[(size_t) c] = -1;
+
         float top = none, bottom = -none;
         for (int k = c * subColumns; k < (c + 2 * margin + 1) * subColumns; ++k)
         {
@@ -102,6 +119,8 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, float coreAlph
 
         const int firstRow = std::max (0, (int) std::floor (top - reach));
         const int lastRow = std::min (h - 1, (int) std::ceil (bottom + reach));
+        paintedFrom[(size_t) c] = firstRow;
+        paintedTo[(size_t) c] = lastRow;
         // The two sub-columns either side of the pixel's centre.
         const int rightOfCentre = (c + margin) * subColumns + subColumns / 2;
 
@@ -124,7 +143,37 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, float coreAlph
             }
 
             if (best < reach * reach)
-                *pixels.getPixelPointer (c, r) = (juce::uint8) juce::roundToInt (255.0f * maskAlpha (std::sqrt (best), width, coreAlpha));
+                *pixelAt (c, r) = shades[(size_t) (std::sqrt (best) * (float) shadeSteps + 0.5f)];
         }
     }
+}
+
+juce::Path waveformAtColumns (const float* ys, int count, float left, float step)
+{
+    juce::Path path;
+    if (count <= 0)
+        return path;
+
+    const auto x = [left, step] (int i) { return left + (float) i * step; };
+    path.startNewSubPath (x (0), ys[0]);
+
+    for (int i = 1; i < count - 1;)
+    {
+        const int column = (int) std::floor (x (i));
+        int lowest = i, highest = i, j = i;
+        for (; j < count - 1 && (int) std::floor (x (j)) == column; ++j)
+        {
+            lowest = ys[j] < ys[lowest] ? j : lowest;
+            highest = ys[j] > ys[highest] ? j : highest;
+        }
+
+        path.lineTo (x (std::min (lowest, highest)), ys[std::min (lowest, highest)]);
+        if (lowest != highest)
+            path.lineTo (x (std::max (lowest, highest)), ys[std::max (lowest, highest)]);
+        i = j;
+    }
+
+    if (count > 1)
+        path.lineTo (x (count - 1), ys[count - 1]);
+    return path;
 }
