@@ -18,6 +18,8 @@ namespace
     constexpr int triggerCandidates = 1200;
     constexpr int ladderSegments = 22;
     constexpr int panicFlashTicks = 8;
+    // Radians: under a tenth of a pixel at the tip of the longest needle at the largest size.
+    constexpr float invisibleNeedleTurn = 0.001f;
 
     const juce::Colour ladderPlate (0xFF2A1215);
     const juce::Colour ladderLow (0xFFE8C25A), ladderMid (0xFFEB9A4E), ladderHigh (0xFFE8505A);
@@ -315,7 +317,6 @@ void ProductPanel::timerCallback()
     if (! isShowing())
         return;
 
-    const auto before = meterPicture();
     bool tracesChanged = false, snapshotChanged = false;
 
     if (telemetry != nullptr)
@@ -349,7 +350,7 @@ void ProductPanel::timerCallback()
     if (panicButton.flashCount > 0 && --panicButton.flashCount == 0)
         panicButton.repaint();
 
-    repaintChangedDisplays (before, tracesChanged, snapshotChanged);
+    repaintChangedDisplays (tracesChanged, snapshotChanged);
 }
 
 bool ProductPanel::takeSnapshot()
@@ -406,13 +407,6 @@ bool ProductPanel::takeTraces()
     return changed;
 }
 
-bool ProductPanel::MeterPicture::operator== (const MeterPicture& other) const
-{
-    return std::equal (std::begin (needleAngles), std::end (needleAngles), std::begin (other.needleAngles))
-        && std::equal (std::begin (litSegments), std::end (litSegments), std::begin (other.litSegments))
-        && signalLed == other.signalLed && clipLed == other.clipLed;
-}
-
 ProductPanel::MeterPicture ProductPanel::meterPicture() const
 {
     return { { needleAngle (needleLevels[0]), needleAngle (needleLevels[1]), needleAngle (needleLevels[2]) },
@@ -457,10 +451,16 @@ void ProductPanel::repaintDisplay (juce::Rectangle<int> region)
     repaintedByLastTick.add (region);
 }
 
-void ProductPanel::repaintChangedDisplays (const MeterPicture& before, bool tracesChanged, bool snapshotChanged)
+void ProductPanel::repaintChangedDisplays (bool tracesChanged, bool snapshotChanged)
 {
     repaintedByLastTick.clear();
-    const auto now = meterPicture();
+    const auto before = shownMeters;
+    auto now = meterPicture();
+
+    // A settling needle creeps towards its level for seconds in steps far below a pixel.
+    for (int k = 0; k < 3; ++k)
+        if (std::abs (now.needleAngles[k] - before.needleAngles[k]) < invisibleNeedleTurn)
+            now.needleAngles[k] = before.needleAngles[k];
 
     if (tracesChanged)
         repaintDisplay (displayRegion (layout->scopeRect));
@@ -486,6 +486,7 @@ void ProductPanel::repaintChangedDisplays (const MeterPicture& before, bool trac
         if (now.needleAngles[source] != before.needleAngles[source])
             repaintDisplay (needleRegion (layout->needles[i]));
     }
+    shownMeters = now;
 }
 
 //==============================================================================

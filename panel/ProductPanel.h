@@ -74,15 +74,13 @@ private:
         float needleAngles[3];
         int litSegments[2];
         bool signalLed, clipLed;
-
-        bool operator== (const MeterPicture& other) const;
     };
     MeterPicture meterPicture() const;
 
     // Each returns whether the copy differs from the previous one.
     bool takeSnapshot();
     bool takeTraces();
-    void repaintChangedDisplays (const MeterPicture& before, bool tracesChanged, bool snapshotChanged);
+    void repaintChangedDisplays (bool tracesChanged, bool snapshotChanged);
     void repaintDisplay (juce::Rectangle<int> region);
     juce::Rectangle<int> displayRegion (juce::Rectangle<int> designRect) const;
     juce::Rectangle<int> needleRegion (const NeedleEntry& needle) const;
@@ -129,6 +127,8 @@ private:
     // The traces as of the last tick, oldest first, damaged values as 0.
     std::vector<float> traces[2];
     juce::RectangleList<int> repaintedByLastTick;
+    // The meters as the displays were last asked to show them.
+    MeterPicture shownMeters { { needleAngle (0.0f), needleAngle (0.0f), needleAngle (0.0f) }, { 0, 0 }, false, false };
 
     // Drawn once per size: the background scaled to it, the empty screens and the ladder plate.
     juce::Image staticLayer;

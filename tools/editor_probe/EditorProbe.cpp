@@ -4,7 +4,8 @@
 //
 //   cpu <bundle> [width]                      process CPU in % of one core: 5 s at rest (audio has
 //                                             played and stopped, the needles have settled), then 5 s
-//                                             while audio plays, the audio thread's own time subtracted
+//                                             while audio plays, the audio thread's own time subtracted;
+//                                             and, for reference, 5 s before the editor opens
 //   snapshot <bundle> <width> <playing.png> [<rest.png>]
 //                                             the editor's window as the X server shows it, while audio
 //                                             plays and, when asked, after it has stopped
@@ -19,6 +20,12 @@
 #include <ctime>
 #include <thread>
 #include <vector>
+
+namespace juce
+{
+    // JUCE's own, declared as its plug-in client's message thread declares it.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -92,6 +99,21 @@ namespace
         std::thread thread;
     };
 
+    // The message loop as a host runs it, asleep until an event comes: JUCE's runDispatchLoopUntil wakes
+    // every millisecond to look, which would be counted as the editor's cost.
+    void runMessagesFor (int milliseconds)
+    {
+        struct Waker : juce::Timer
+        {
+            void timerCallback() override {}
+        } waker;
+        waker.startTimer (250);   // bounds the overrun of the last wait
+
+        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::dispatchNextMessageOnSystemQueue (false);
+    }
+
     struct Reading
     {
         double process = 0.0, audio = 0.0;   // % of one core
@@ -104,7 +126,7 @@ namespace
         const double processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         const double audioStart = audio != nullptr ? audio->threadSeconds() : 0.0;
 
-        hosttest::pumpMessages (measureMilliseconds);
+        runMessagesFor (measureMilliseconds);
 
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
         Reading r;
@@ -122,6 +144,10 @@ namespace
 
     int measureCpu (juce::AudioPluginInstance& plugin, int width)
     {
+        // The floor: the host and the loaded plug-in with no editor open.
+        runMessagesFor (1000);
+        const auto closed = measure (nullptr);
+
         OpenEditor open (plugin);
         if (open.editor == nullptr)
             return 1;
@@ -130,21 +156,22 @@ namespace
         {
             // The displays hold the picture of the last audio, as after a stopped transport.
             RealTimeAudio audio (plugin);
-            hosttest::pumpMessages (2000);
+            runMessagesFor (2000);
         }
-        hosttest::pumpMessages (3000);
+        runMessagesFor (3000);
         const auto rest = measure (nullptr);
 
         Reading playing;
         {
             RealTimeAudio audio (plugin);
-            hosttest::pumpMessages (1000);
+            runMessagesFor (1000);
             playing = measure (&audio);
         }
 
-        std::printf ("%s at %d x %d: at rest %.1f %% of one core; while playing %.1f %% (process %.1f %%, audio thread %.1f %%)\n",
+        std::printf ("%s at %d x %d: at rest %.1f %% of one core; while playing %.1f %% (process %.1f %%, audio thread %.1f %%); "
+                     "editor closed %.1f %%\n",
                      plugin.getName().toRawUTF8(), open.editor->getWidth(), open.editor->getHeight(), rest.process,
-                     playing.process - playing.audio, playing.process, playing.audio);
+                     playing.process - playing.audio, playing.process, playing.audio, closed.process);
         return 0;
     }
 
@@ -157,13 +184,13 @@ namespace
 
         {
             RealTimeAudio audio (plugin);
-            hosttest::pumpMessages (3000);
+            runMessagesFor (3000);
             writePng (open.grab(), playingFile);
         }
 
         if (restFile != juce::File())
         {
-            hosttest::pumpMessages (3000);
+            runMessagesFor (3000);
             writePng (open.grab(), restFile);
         }
         return 0;
