@@ -9,18 +9,13 @@ namespace
     constexpr float outerAlpha = 0x1F / 255.0f;
     constexpr float middleAlpha = 0x4C / 255.0f;
     constexpr float none = std::numeric_limits<float>::infinity();
-    // The line's position within a pixel column, in quarters: thin steep strokes keep their gaps.
-    constexpr int subColumns = 4;
+    // The line's position within a pixel column, in quarters for thin lines (so dense steep strokes
+    // keep the gaps between them) and in halves for lines wide enough to close such gaps anyway.
+    int subColumnsFor (float width) { return width < 2.5f ? 4 : 2; }
     constexpr int shadeSteps = 16;
 
     // Area of a pixel covered by a band of this radius around the line, to half a pixel's blur.
     float coverage (float radius, float distance) { return juce::jlimit (0.0f, 1.0f, radius + 0.5f - distance); }
-
-    // Vertical distance from y to a column's extent of the line (none for an empty column).
-    float verticalDistance (float top, float bottom, float y)
-    {
-        return top > y ? top - y : (y > bottom ? y - bottom : 0.0f);
-    }
 }
 
 void GlowLine::setLine (const float* ys, int count, float left, float step)
@@ -75,6 +70,7 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
         const float alpha = maskAlpha ((float) i / (float) shadeSteps, width, colour.getFloatAlpha());
         shades[i] = opaque.withAlpha ((juce::uint8) juce::roundToInt (255.0f * alpha)).getPixelARGB();
     }
+    const int subColumns = subColumnsFor (width);
     const int columns = (w + 2 * margin) * subColumns;
     columnTop.assign ((size_t) columns, none);
     columnBottom.assign ((size_t) columns, -none);
@@ -97,8 +93,16 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
     }
 
     juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readWrite);
-    const int steps = (margin + 1) * subColumns;
     const auto pixelAt = [&pixels] (int x, int y) { return reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)); };
+    const float reachSquared = reach * reach;
+
+    // Squared distances from a pixel's centre to the sub-columns j either side of it, out to the reach.
+    offsetsSquared.clear();
+    for (int j = 0; (float) j + 0.5f < reach * (float) subColumns; ++j)
+        offsetsSquared.push_back (juce::square (((float) j + 0.5f) / (float) subColumns));
+    const int steps = (int) offsetsSquared.size();
+    const float* tops = columnTop.data();
+    const float* bottoms = columnBottom.data();
 
     for (int c = 0; c < w; ++c)
     {
@@ -111,8 +115,8 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
         float top = none, bottom = -none;
         for (int k = c * subColumns; k < (c + 2 * margin + 1) * subColumns; ++k)
         {
-            top = std::min (top, columnTop[(size_t) k]);
-            bottom = std::max (bottom, columnBottom[(size_t) k]);
+            top = std::min (top, tops[k]);
+            bottom = std::max (bottom, bottoms[k]);
         }
         if (top > bottom)
             continue;
@@ -127,22 +131,18 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
         for (int r = firstRow; r <= lastRow; ++r)
         {
             const float y = (float) r + 0.5f;
-            float best = none;
+            float best = reachSquared;
 
-            // Nearer sub-columns first: one (j + 0.5) / subColumns away is at least that far.
-            for (int j = 0; j < steps; ++j)
+            // Nearer sub-columns first: none further out can be closer than the best found.
+            for (int j = 0; j < steps && offsetsSquared[(size_t) j] < best; ++j)
             {
-                const float dx = ((float) j + 0.5f) / (float) subColumns;
-                if (dx * dx >= best)
-                    break;
-                for (const int k : { rightOfCentre - 1 - j, rightOfCentre + j })
-                {
-                    const float v = verticalDistance (columnTop[(size_t) k], columnBottom[(size_t) k], y);
-                    best = std::min (best, dx * dx + v * v);
-                }
+                const int a = rightOfCentre - 1 - j, b = rightOfCentre + j;
+                const float va = std::max ({ 0.0f, tops[a] - y, y - bottoms[a] });
+                const float vb = std::max ({ 0.0f, tops[b] - y, y - bottoms[b] });
+                best = std::min (best, offsetsSquared[(size_t) j] + std::min (va * va, vb * vb));
             }
 
-            if (best < reach * reach)
+            if (best < reachSquared)
                 *pixelAt (c, r) = shades[(size_t) (std::sqrt (best) * (float) shadeSteps + 0.5f)];
         }
     }
