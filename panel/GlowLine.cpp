@@ -42,6 +42,8 @@ void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour 
     if (maskStale || area != maskArea || width != maskWidth || colour != maskColour)
         buildMask (area, width, colour);
 
+    // An image is drawn at the current colour's opacity; the glow carries its own.
+    g.setOpacity (1.0f);
     g.drawImageAt (mask, maskArea.getX(), maskArea.getY());
 }
 

@@ -16,7 +16,8 @@ public:
     // The line through (left + i * step, ys[i]) for i < count, in the panel's pixels; ys must be finite.
     void setLine (const float* ys, int count, float left, float step);
 
-    // Paints the line clipped to area; colour's own alpha is the alpha of the solid core.
+    // Paints the line clipped to area; colour's own alpha is the alpha of the solid core. Leaves the
+    // context's colour opaque.
     void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, float width);
 
     // Band alphas as the three strokes used them: 4 x width at 0x1F, 2 x width at 0x4C, the core.

@@ -507,6 +507,7 @@ void ProductPanel::paint (juce::Graphics& g)
 
     if (staticLayer.getBounds() != content.withZeroOrigin())
         renderStaticLayer (content);
+    g.setOpacity (1.0f);
     g.drawImageAt (staticLayer, 0, 0);
 
     drawTraces (g);

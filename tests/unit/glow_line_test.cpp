@@ -61,6 +61,8 @@ namespace
         juce::Image image (juce::Image::RGB, screenWidth, screenHeight, true);
         juce::Graphics g (image);
         g.fillAll (screen);
+        // Whatever was drawn before (a faint fill, say) must not dim the line.
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
         line.setLine (ys.data(), count, left, step);
         line.draw (g, { 0, 0, screenWidth, screenHeight }, colour, width);
         return image;
