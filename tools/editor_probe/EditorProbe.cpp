@@ -2,6 +2,7 @@
 // through JUCE's VST3 hosting as a DAW loads it. Run by hand under an X server, for example
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 6 hv_editor_probe cpu "<bundle>.vst3" 1344
 //
+//   <bundle> is a .vst3 bundle or the module inside it.
 //   cpu <bundle> [width]                      process CPU in % of one core: 5 s at rest (audio has
 //                                             played and stopped, the needles have settled), then 5 s
 //                                             while audio plays, the audio thread's own time subtracted;
@@ -216,7 +217,10 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    auto plugin = hosttest::instantiateBundle (cwd.getChildFile (args[1]).getFullPathName(), sampleRate, blockSize);
+    // A bundle, or the module inside it (what CMake calls the plug-in's target file).
+    const auto named = cwd.getChildFile (args[1]);
+    const auto bundle = named.existsAsFile() ? hosttest::bundleOfModule (named.getFullPathName().toRawUTF8()) : named.getFullPathName();
+    auto plugin = hosttest::instantiateBundle (bundle, sampleRate, blockSize);
     if (! hosttest::prepare (*plugin, sampleRate, blockSize))
         return 1;
 
