@@ -17,6 +17,8 @@ BottleSlider::BottleSlider (juce::Image full, juce::Image empty, float levelAtMa
     setSliderStyle (juce::Slider::LinearVertical);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setScrollWheelEnabled (false);
+    // A press leaves the liquid where it is; a drag of 220 pixels covers the whole range.
+    setSliderSnapsToMousePosition (false);
     setMouseDragSensitivity (220);
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }

@@ -1,5 +1,7 @@
 #include "panel/ImageFader.h"
 
+#include <algorithm>
+
 ImageFader::ImageFader (juce::Image thumbPicture, bool isVertical)
     : thumb (std::move (thumbPicture)), vertical (isVertical)
 {
@@ -7,6 +9,17 @@ ImageFader::ImageFader (juce::Image thumbPicture, bool isVertical)
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setScrollWheelEnabled (false);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    // A press leaves the value alone; a drag moves the thumb with the pointer (see mouseDown).
+    setSliderSnapsToMousePosition (false);
+}
+
+void ImageFader::mouseDown (const juce::MouseEvent& e)
+{
+    // The full range is the thumb's drawn travel, which follows the size and the scale.
+    const auto thumbArea = thumbBounds();
+    const float travel = vertical ? (float) getHeight() - thumbArea.getHeight() : (float) getWidth() - thumbArea.getWidth();
+    setMouseDragSensitivity (std::max (1, juce::roundToInt (travel)));
+    juce::Slider::mouseDown (e);
 }
 
 ImageFader::~ImageFader() = default;

@@ -10,6 +10,7 @@ public:
     ~ImageFader() override;
 
     void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
 
     // Where the thumb is drawn, in component pixels.
     juce::Rectangle<float> thumbBounds();

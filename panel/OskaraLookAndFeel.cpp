@@ -1,5 +1,7 @@
 #include "panel/OskaraLookAndFeel.h"
 
+#include <algorithm>
+
 juce::Font makeBoldFont (float height)
 {
 #if JUCE_MAJOR_VERSION >= 8
@@ -79,7 +81,39 @@ juce::Font OskaraLookAndFeel::getSliderPopupFont (juce::Slider&)
     return makeBoldFont (15.0f);
 }
 
-int OskaraLookAndFeel::getSliderPopupPlacement (juce::Slider&)
+int OskaraLookAndFeel::getSliderPopupPlacement (juce::Slider& slider)
 {
-    return juce::BubbleComponent::above;
+    // The bubble opens above its control where it fits inside the panel; near an edge of a small panel
+    // it takes the first side where it does fit, so its text is never cut off.
+    auto* parent = slider.getParentComponent();
+    if (parent == nullptr)
+        return juce::BubbleComponent::above;
+
+    // JUCE's slider bubble: the text plus 18 wide and 1.6 font heights high inside a 15-pixel border,
+    // its arrow reaching 5 pixels into the control. The width is taken for the longest text of the
+    // range, as the value moves while dragging.
+    const auto font = getSliderPopupFont (slider);
+    int textWidth = 0;
+    for (const double v : { slider.getMinimum(), slider.getMaximum(), slider.getValue() })
+        textWidth = std::max (textWidth, font.getStringWidth (slider.getTextFromValue (v)));
+    constexpr int border = 15, reach = 5;
+    const int w = textWidth + 18 + 2 * border;
+    const int h = (int) (font.getHeight() * 1.6f) + 2 * border;
+
+    const auto area = parent->getLocalBounds();
+    const auto target = slider.getBounds();
+    const auto centre = target.getCentre();
+    const struct { int placement; juce::Rectangle<int> bubble; } sides[] {
+        { juce::BubbleComponent::above, { centre.x - w / 2, target.getY() + reach - h, w, h } },
+        { juce::BubbleComponent::below, { centre.x - w / 2, target.getBottom() - reach, w, h } },
+        { juce::BubbleComponent::left,  { target.getX() + reach - w, centre.y - h / 2, w, h } },
+        { juce::BubbleComponent::right, { target.getRight() - reach, centre.y - h / 2, w, h } },
+    };
+
+    for (const auto& side : sides)
+        if (area.contains (side.bubble))
+            return side.placement;
+
+    return juce::BubbleComponent::above | juce::BubbleComponent::below
+         | juce::BubbleComponent::left | juce::BubbleComponent::right;
 }

@@ -56,8 +56,39 @@ struct EditorAudioRunner
     std::thread thread;
 };
 
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+// Picks item `index` of a combo box (its bounds in editor coordinates) with two real clicks: the box,
+// then the item in the menu that opens right under it, its items as high as the box inside a 2-pixel
+// border. Loaded programs show in the plug-in's stored state; false when there is no XTest pointer.
+inline bool pickFromBox (OpenEditor& open, juce::Rectangle<int> box, int index)
+{
+    if (! open.click (box.getCentre()))
+        return false;
+    hosttest::pumpMessages (250);
+    const bool picked = open.click ({ box.getCentreX(), box.getBottom() + 2 + index * box.getHeight() + box.getHeight() / 2 });
+    hosttest::pumpMessages (300);
+    return picked;
+}
+
+// Presses keys over the editor and expects neither the program nor any parameter to change: no
+// mouse-operated control has kept the keyboard.
+inline void expectKeysChangeNothing (juce::AudioPluginInstance& plugin, OpenEditor& open)
+{
+    const auto before = hosttest::readStoredState (plugin);
+    for (const auto* key : { "Down", "Down", "Up", "Return", "space" })
+        ASSERT_TRUE (open.key (key));
+    hosttest::pumpMessages (300);
+    const auto after = hosttest::readStoredState (plugin);
+    EXPECT_EQ (after.program, before.program);
+    EXPECT_EQ (after.values, before.values);
+}
+
 // Asks for sizes a host's frame might offer, from tiny to huge and at odd ratios, and checks that the
-// editor keeps between half and full design size at the design ratio; ends at half size.
+// editor keeps between a quarter and full design size at the design ratio; ends at half size.
 inline void expectResizingKeepsTheLimits (OpenEditor& open, int designWidth, int designHeight)
 {
     struct Case { int width, height; };

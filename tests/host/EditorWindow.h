@@ -1,8 +1,10 @@
 #pragma once
 
-// A plug-in's editor in a window of ours, as a DAW embeds it, and pictures of it read back from the
-// X server: shared by the editor host tests and the editor measuring tool (no test framework here).
+// A plug-in's editor in a window of ours, as a DAW embeds it, pictures of it read back from the X
+// server and the real pointer and keyboard on it: shared by the editor host tests and the editor
+// probe (no test framework here; the probe links no pointer code, as it calls none of it).
 
+#include "PointerClick.h"
 #include "ScreenGrab.h"
 #include "VstHosting.h"
 
@@ -56,6 +58,32 @@ struct OpenEditor
         editor->setSize (width, height);
         hosttest::pumpMessages (150);
         return editor->getLocalBounds();
+    }
+
+    // A click with the real pointer at a point of the editor, in its own coordinates.
+    bool click (juce::Point<int> local)
+    {
+        const auto screen = editor->localPointToGlobal (local);
+        const bool clicked = clickOnScreen (screen.x, screen.y);
+        hosttest::pumpMessages (150);
+        return clicked;
+    }
+
+    // A press, a drag of the real pointer by an offset, and the release there.
+    bool drag (juce::Point<int> local, juce::Point<int> offset)
+    {
+        const auto from = editor->localPointToGlobal (local), to = from + offset;
+        const bool dragged = dragOnScreen (from.x, from.y, to.x, to.y);
+        hosttest::pumpMessages (150);
+        return dragged;
+    }
+
+    // A key pressed and released while the pointer rests over the editor.
+    bool key (const char* keySymbolName)
+    {
+        const bool pressed = pressKeyOnScreen (keySymbolName);
+        hosttest::pumpMessages (150);
+        return pressed;
     }
 
     // What the X server shows of the editor's window.

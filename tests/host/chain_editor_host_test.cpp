@@ -28,15 +28,6 @@ namespace
     constexpr int headerHeight = 95;
     juce::Rectangle<int> tabBounds (int stage) { return { 460 + 240 * stage, 21, 225, 29 }; }
 
-    // Clicks a point of the editor, given in its own coordinates, with the real pointer.
-    bool clickEditor (OpenEditor& open, juce::Point<int> local)
-    {
-        const auto screen = open.editor->localPointToGlobal (local);
-        const bool clicked = clickOnScreen (screen.x, screen.y);
-        pumpMessages (100);
-        return clicked;
-    }
-
     // Mean absolute difference per colour channel between the picture below the header and a stage's
     // background stretched to that size: small when that stage's panel is drawn.
     float differenceFromStage (const juce::Image& picture, int stage)
@@ -151,7 +142,7 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     for (const int stage : { 2, 1, 0 })
     {
         SCOPED_TRACE (stage);
-        if (! clickEditor (open, tabBounds (stage).getPosition() + juce::Point<int> (60, 14)))
+        if (! open.click (tabBounds (stage).getPosition() + juce::Point<int> (60, 14)))
             GTEST_SKIP() << "no XTest pointer on this display";
         EXPECT_EQ (shownStage (waitForStage (open, stage, "Hollvane Chain stage " + juce::String (stage))), stage);
     }
@@ -163,7 +154,7 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     // The LED of the squash tab (its rectangle (205.5, 9.5, 10, 10) in the tab) switches that slot alone,
     // and the stage shown stays.
     const auto led = tabBounds (1).getPosition() + juce::Point<int> (210, 14);
-    ASSERT_TRUE (clickEditor (open, led));
+    ASSERT_TRUE (open.click (led));
     pumpMessages (200);
     auto stored = readStoredState (*plugin);
     EXPECT_EQ (stored["z_bypass"], 1.0);
@@ -171,9 +162,32 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     EXPECT_EQ (stored["g_bypass"], 0.0);
     EXPECT_EQ (shownStage (waitForStage (open, 0, "Hollvane Chain zelvik bypassed")), 0);
 
-    ASSERT_TRUE (clickEditor (open, led));
+    ASSERT_TRUE (open.click (led));
     pumpMessages (200);
     EXPECT_EQ (readStoredState (*plugin)["z_bypass"], 0.0);
+}
+
+TEST_F (ChainEditorHost, ProgramsPickedWithThePointerLoadWhatWasPickedAndKeysThenChangeNothing)
+{
+    // The 100 ms program-box timer runs while the menu is open and the change message is on its way:
+    // each pick must load what was picked, never the program shown before it.
+    EditorAudioRunner audio (*plugin, 13);
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    waitForStage (open, 0, "Hollvane Chain programs");
+
+    // At 1344 x 802 the program box is (820, 53, 345, 21).
+    for (const int pick : { 4, 2, 6, 0, 5, 3, 1 })
+    {
+        SCOPED_TRACE (pick);
+        if (! pickFromBox (open, { 820, 53, 345, 21 }, pick))
+            GTEST_SKIP() << "no XTest pointer on this display";
+        EXPECT_EQ (readStoredState (*plugin).program, pick);
+    }
+
+    // Then a click on a tab, and keys: no box or tab has kept the keyboard.
+    ASSERT_TRUE (open.click (tabBounds (1).getPosition() + juce::Point<int> (60, 14)));
+    expectKeysChangeNothing (*plugin, open);
 }
 
 TEST_F (ChainEditorHost, HostResizingStaysWithinTheLimitsAtTheChainRatio)
@@ -200,7 +214,7 @@ TEST_F (ChainEditorHost, OpensSwitchesResizesAndClosesWhileAudioRuns)
         {
             // Every new editor starts at the first stage, whatever the last one showed.
             EXPECT_EQ (shownStage (waitForStage (open, 0, "Hollvane Chain running " + juce::String (round))), 0);
-            if (clickEditor (open, tabBounds (2).getPosition() + juce::Point<int> (60, 14)))
+            if (open.click (tabBounds (2).getPosition() + juce::Point<int> (60, 14)))
             {
                 EXPECT_EQ (shownStage (waitForStage (open, 2, "Hollvane Chain running gorvel")), 2);
             }

@@ -1,5 +1,6 @@
 // The single plug-ins' editors as a VST3 host opens them: default size, host resizing within the
-// limits at the design's ratio, a drawn panel, and closing, also while audio runs.
+// limits at the design's ratio, a drawn panel, preset picks, fader presses and keys by the real
+// pointer and keyboard, and closing, also while audio runs.
 // Set HV_SNAPSHOT_DIR to keep each grabbed editor picture as a PNG.
 
 #include "HostHarness.h"
@@ -143,6 +144,69 @@ TEST_P (EditorHost, OpensResizesAndClosesWhileAudioRuns)
     EXPECT_GT (blocksWithEditors, 20);
     EXPECT_GT (audio.blocks.load(), blocksWithEditors);   // still processing after the last close
     EXPECT_EQ (audio.nonFinite.load(), 0);
+}
+
+TEST_P (EditorHost, PresetsPickedWithThePointerLoadWhatWasPickedAndArrowKeysThenChangeNothing)
+{
+    // The 33 ms panel timer runs while the menu is open and while its change message is on its way:
+    // every pick must load what was picked, and the box must not keep the keyboard afterwards.
+    EditorAudioRunner audio (*plugin, 11);
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    grabDrawnEditor (open, *GetParam().layout, juce::String (GetParam().product) + " presets");
+
+    // At 1344 x 707 the box is its layout rectangle halved.
+    const auto r = GetParam().layout->presetBoxRect;
+    const juce::Rectangle<int> box (r.getX() / 2, r.getY() / 2, r.getWidth() / 2, r.getHeight() / 2);
+
+    for (const int pick : { 3, 1, 5, 0, 7, 2, 6, 4 })
+    {
+        const int index = pick % plugin->getNumPrograms();
+        SCOPED_TRACE (index);
+        if (! pickFromBox (open, box, index))
+            GTEST_SKIP() << "no XTest pointer on this display";
+        EXPECT_EQ (readStoredState (*plugin).program, index);
+    }
+
+    expectKeysChangeNothing (*plugin, open);
+}
+
+TEST_P (EditorHost, APressOnAFaderThumbKeepsItsValueAndADragMovesTheThumbWithThePointer)
+{
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    grabDrawnEditor (open, *GetParam().layout, juce::String (GetParam().product) + " faders");
+
+    // Output at 0 dB of -36..+12, ceiling at -0.3 dB of -24..0, at half size.
+    const auto& layout = *GetParam().layout;
+    const auto thumbSize = [] (const char* image) { return loadPanelImage (image).getBounds().toFloat() * 0.5f; };
+    struct Fader { const char* id; juce::Rectangle<float> area; juce::Rectangle<float> thumb; bool vertical; double minimum, maximum; };
+    const Fader faders[] {
+        { "output", layout.outputFaderRect.toFloat() * 0.5f, thumbSize (layout.outputThumbImage), false, -36.0, 12.0 },
+        { "ceiling", layout.ceilingFaderRect.toFloat() * 0.5f, thumbSize (layout.ceilingThumbImage), true, -24.0, 0.0 },
+    };
+
+    for (const auto& f : faders)
+    {
+        SCOPED_TRACE (f.id);
+        const double value = readStoredState (*plugin)[f.id];
+        const double p = (value - f.minimum) / (f.maximum - f.minimum);
+        const float travel = f.vertical ? f.area.getHeight() - f.thumb.getHeight() : f.area.getWidth() - f.thumb.getWidth();
+        const auto centre = f.vertical
+            ? juce::Point<float> (f.area.getCentreX(), f.area.getBottom() - f.thumb.getHeight() / 2.0f - travel * (float) p)
+            : juce::Point<float> (f.area.getX() + f.thumb.getWidth() / 2.0f + travel * (float) p, f.area.getCentreY());
+
+        if (! open.click (centre.roundToInt()))
+            GTEST_SKIP() << "no XTest pointer on this display";
+        pumpMessages (100);
+        EXPECT_NEAR (readStoredState (*plugin)[f.id], value, 1.0e-4);
+
+        // 20 pixels towards the minimum: the thumb follows the pointer.
+        ASSERT_TRUE (open.drag (centre.roundToInt(), f.vertical ? juce::Point<int> (0, 20) : juce::Point<int> (-20, 0)));
+        pumpMessages (100);
+        const double moved = (value - readStoredState (*plugin)[f.id]) / (f.maximum - f.minimum);
+        EXPECT_NEAR (moved, 20.0 / travel, 0.01);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (SinglePlugins, EditorHost, ::testing::ValuesIn (editorCases),

@@ -562,10 +562,10 @@ TEST_F (ControlsTest, BottleHoverOutlineStaysWhileDragging)
     mouse.move (25.0f, 50.0f);
     EXPECT_TRUE (outlined());
     mouse.press (25.0f, 50.0f);
-    mouse.drag (200.0f, 10.0f);   // left the bottle upwards, still dragging
+    mouse.drag (200.0f, -40.0f);   // left the bottle upwards, still dragging
     EXPECT_TRUE (outlined());
     EXPECT_GT (s.getValue(), 0.3);
-    mouse.release (200.0f, 10.0f);
+    mouse.release (200.0f, -40.0f);
     EXPECT_FALSE (outlined());
 }
 

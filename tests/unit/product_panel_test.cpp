@@ -118,6 +118,26 @@ namespace
     };
 
     juce::Rectangle<int> rect (int x, int y, int w, int h) { return { x, y, w, h }; }
+
+    // Mouse events through the panel's window, in panel coordinates, as the pointer makes them.
+    struct PanelMouse
+    {
+        explicit PanelMouse (ProductPanel& p) : panel (p) {}
+
+        void send (juce::Point<float> at, juce::ModifierKeys mods)
+        {
+            panel.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                               juce::MouseInputSource::defaultPressure,
+                                               juce::MouseInputSource::defaultOrientation, time += 500);
+        }
+        void move (juce::Point<float> at) { send (at, {}); }
+        void press (juce::Point<float> at) { send (at, juce::ModifierKeys::leftButtonModifier); }
+        void drag (juce::Point<float> at) { press (at); }
+        void release (juce::Point<float> at) { send (at, {}); }
+
+        ProductPanel& panel;
+        juce::int64 time = juce::Time::currentTimeMillis();
+    };
 }
 
 //==============================================================================
@@ -475,6 +495,104 @@ TEST (ProductPanelPresets, KeysAfterAPickAndClicksOnTheControlsChangeNothing)
     EXPECT_EQ (rig.presets.loads, std::vector<int> { 2 });
     EXPECT_EQ (box.getSelectedId(), 3);
     EXPECT_EQ (rig.processor.state.copyState().toXmlString(), before);
+}
+
+TEST (ProductPanelFaders, APressOnTheDrawnHandleKeepsTheValueAndADragMovesItByTheDrawnTravel)
+{
+    // Faders move by the thumb's drawn travel, so the thumb stays under the pointer; bottles by 220
+    // pixels for the whole range. A press without movement changes nothing.
+    for (const int width : { 672, 1344, 2688 })
+    {
+        Rig rig (gorvel);
+        rig.show (width);
+        auto& p = *rig.panel;
+        PanelMouse mouse (p);
+        SCOPED_TRACE (width);
+
+        struct Handle { juce::Slider* slider; juce::Point<float> at; bool vertical; float travel; };
+        auto faderHandle = [&] (ImageFader& fader)
+        {
+            const auto thumb = fader.thumbBounds();
+            const float travel = fader.vertical ? (float) fader.getHeight() - thumb.getHeight() : (float) fader.getWidth() - thumb.getWidth();
+            return Handle { &fader, p.getLocalPoint (&fader, thumb.getCentre()), fader.vertical, travel };
+        };
+        auto bottleHandle = [&] (BottleSlider& bottle)
+        {
+            // Just below the drawn liquid surface.
+            const float surface = bottle.liquidLevel ((float) bottle.valueToProportionOfLength (bottle.getValue()));
+            return Handle { &bottle, p.getLocalPoint (&bottle, juce::Point<float> ((float) bottle.getWidth() / 2.0f, surface + 2.0f)),
+                            true, 220.0f };
+        };
+
+        rig.setReal ("ceiling", 0.0f);
+        rig.setReal ("output", 0.0f);
+        rig.setReal ("blow", 0.5f);
+        std::vector<Handle> handles { faderHandle (Access::ceilingFader (p)), faderHandle (Access::outputFader (p)) };
+        for (auto& bottle : Access::bottles (p))
+            handles.push_back (bottleHandle (*bottle));
+
+        for (const auto& h : handles)
+        {
+            auto& slider = *h.slider;
+            SCOPED_TRACE (slider.getTooltip());
+            const double before = slider.getValue();
+            mouse.move (h.at);
+            mouse.press (h.at);
+            mouse.release (h.at);
+            EXPECT_EQ (slider.getValue(), before);
+
+            // A drag of 30 pixels towards the maximum, then back to where it started.
+            const double proportion = slider.valueToProportionOfLength (before);
+            const auto step = h.vertical ? juce::Point<float> (0.0f, -30.0f) : juce::Point<float> (30.0f, 0.0f);
+            mouse.press (h.at);
+            mouse.drag (h.at + step);
+            const double moved = slider.valueToProportionOfLength (slider.getValue()) - proportion;
+            EXPECT_NEAR (moved, std::min (30.0 / h.travel, 1.0 - proportion), 0.01);
+            mouse.drag (h.at);
+            mouse.release (h.at);
+            EXPECT_NEAR (slider.valueToProportionOfLength (slider.getValue()), proportion, 0.01);
+        }
+    }
+}
+
+TEST (ProductPanelFaders, ValueBubblesStayInsideThePanelAndOpenAboveWhereThereIsRoom)
+{
+    for (const int width : { 672, 1344 })
+    {
+        for (const auto* effect : { &wistrel, &zelvik, &gorvel })
+        {
+            Rig rig (*effect);
+            rig.show (width);
+            auto& p = *rig.panel;
+            PanelMouse mouse (p);
+            SCOPED_TRACE (testing::Message() << effect->layout->effectId << " at " << width);
+
+            std::vector<juce::Slider*> sliders { &Access::outputFader (p), &Access::ceilingFader (p) };
+            for (auto& knob : Access::knobs (p))
+                sliders.push_back (knob.get());
+            for (auto& bottle : Access::bottles (p))
+                sliders.push_back (bottle.get());
+
+            for (auto* slider : sliders)
+            {
+                SCOPED_TRACE (slider->getTooltip());
+                const auto at = slider->getBounds().getCentre().toFloat();
+                mouse.move (at);
+                mouse.press (at);
+                auto* bubble = slider->getCurrentPopupDisplay();
+                ASSERT_NE (bubble, nullptr);
+                EXPECT_TRUE (p.getLocalBounds().contains (bubble->getBounds())) << bubble->getBounds().toString();
+
+                // Well away from the panel's edges it opens above, its arrow reaching 5 pixels into the control.
+                const auto centre = slider->getBounds().getCentre();
+                if (slider->getY() > 70 && centre.x > 100 && centre.x < p.getWidth() - 100)
+                {
+                    EXPECT_EQ (bubble->getBottom(), slider->getY() + 5);
+                }
+                mouse.release (at);
+            }
+        }
+    }
 }
 
 //==============================================================================
@@ -857,6 +975,12 @@ TEST (SingleEditor, OpensAtHalfDesignSizeWithLimitsAndRatio)
     EXPECT_EQ (single.panel.getBounds(), rect (0, 0, 2688, 1414));
     EXPECT_EQ (Access::presetBox (single.panel).getBounds(), zelvikPanelLayout.presetBoxRect);
     EXPECT_EQ (Access::presetBox (single.panel).getText(), "DEEP PLUM SQUASH");
+
+    // A size the host forces past the ratio (what the VST3 wrapper's onSize does): the panel still covers
+    // the window and centres the design in it at the smaller scale.
+    editor->setSize (2688, 1600);
+    EXPECT_EQ (single.panel.getBounds(), rect (0, 0, 2688, 1600));
+    EXPECT_EQ (Access::presetBox (single.panel).getBounds(), zelvikPanelLayout.presetBoxRect.translated (0, 93));
 }
 
 TEST (SingleEditor, PanicResetsTheEngineAtItsNextProcessedBlock)
