@@ -56,11 +56,6 @@ struct EditorAudioRunner
     std::thread thread;
 };
 
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
-
 // Picks item `index` of a combo box (its bounds in editor coordinates) with two real clicks: the box,
 // then the item in the menu that opens right under it, its items as high as the box inside a 2-pixel
 // border. Loaded programs show in the plug-in's stored state; false when there is no XTest pointer.
