@@ -136,11 +136,20 @@ namespace
         return r;
     }
 
-    void resizeToWidth (OpenEditor& open, int width)
+    // Opens the editor at the width (0: its default) and hands it on; 1 when the plug-in has none.
+    template <typename Action>
+    int withEditor (juce::AudioPluginInstance& plugin, int width, Action&& action)
     {
+        OpenEditor open (plugin);
+        if (open.editor == nullptr)
+            return 1;
+
         const auto& e = *open.editor;
         if (width > 0 && width != e.getWidth())
             open.resizeTo (width, juce::roundToInt ((double) width * e.getHeight() / e.getWidth()));
+
+        action (open);
+        return 0;
     }
 
     int measureCpu (juce::AudioPluginInstance& plugin, int width)
@@ -149,52 +158,46 @@ namespace
         runMessagesFor (1000);
         const auto closed = measure (nullptr);
 
-        OpenEditor open (plugin);
-        if (open.editor == nullptr)
-            return 1;
-        resizeToWidth (open, width);
-
+        return withEditor (plugin, width, [&] (OpenEditor& open)
         {
-            // The displays hold the picture of the last audio, as after a stopped transport.
-            RealTimeAudio audio (plugin);
-            runMessagesFor (2000);
-        }
-        runMessagesFor (3000);
-        const auto rest = measure (nullptr);
+            {
+                // The displays hold the picture of the last audio, as after a stopped transport.
+                RealTimeAudio audio (plugin);
+                runMessagesFor (2000);
+            }
+            runMessagesFor (3000);
+            const auto rest = measure (nullptr);
 
-        Reading playing;
-        {
-            RealTimeAudio audio (plugin);
-            runMessagesFor (1000);
-            playing = measure (&audio);
-        }
+            Reading playing;
+            {
+                RealTimeAudio audio (plugin);
+                runMessagesFor (1000);
+                playing = measure (&audio);
+            }
 
-        std::printf ("%s at %d x %d: at rest %.1f %% of one core; while playing %.1f %% (process %.1f %%, audio thread %.1f %%); "
-                     "editor closed %.1f %%\n",
-                     plugin.getName().toRawUTF8(), open.editor->getWidth(), open.editor->getHeight(), rest.process,
-                     playing.process - playing.audio, playing.process, playing.audio, closed.process);
-        return 0;
+            std::printf ("%s at %d x %d: at rest %.1f %% of one core; while playing %.1f %% (process %.1f %%, audio thread %.1f %%); "
+                         "editor closed %.1f %%\n",
+                         plugin.getName().toRawUTF8(), open.editor->getWidth(), open.editor->getHeight(), rest.process,
+                         playing.process - playing.audio, playing.process, playing.audio, closed.process);
+        });
     }
 
     int takeSnapshots (juce::AudioPluginInstance& plugin, int width, const juce::File& playingFile, const juce::File& restFile)
     {
-        OpenEditor open (plugin);
-        if (open.editor == nullptr)
-            return 1;
-        resizeToWidth (open, width);
-
+        return withEditor (plugin, width, [&] (OpenEditor& open)
         {
-            RealTimeAudio audio (plugin);
-            runMessagesFor (3000);
-            writePng (open.grab(), playingFile);
-        }
+            {
+                RealTimeAudio audio (plugin);
+                runMessagesFor (3000);
+                writePng (open.grab(), playingFile);
+            }
 
-        if (restFile != juce::File())
-        {
-            runMessagesFor (3000);
-            writePng (open.grab(), restFile);
-        }
-        return 0;
+            if (restFile != juce::File())
+            {
+                runMessagesFor (3000);
+                writePng (open.grab(), restFile);
+            }
+        });
     }
 
     int usage()
