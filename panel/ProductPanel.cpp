@@ -18,6 +18,8 @@ namespace
     constexpr int triggerCandidates = 1200;
     constexpr int ladderSegments = 22;
     constexpr int panicFlashTicks = 8;
+    // Radians: under a tenth of a pixel at the tip of the longest needle at the largest size.
+    constexpr float invisibleNeedleTurn = 0.001f;
 
     const juce::Colour ladderPlate (0xFF2A1215);
     const juce::Colour ladderLow (0xFFE8C25A), ladderMid (0xFFEB9A4E), ladderHigh (0xFFE8505A);
@@ -45,6 +47,8 @@ ProductPanel::ProductPanel (const PanelLayout& layoutToUse, juce::AudioProcessor
       lookAndFeel (layoutToUse.colours)
 {
     setLookAndFeel (&lookAndFeel);
+    // Every pixel is painted here (the margins too), so nothing behind the panel needs painting.
+    setOpaque (true);
     background = loadPanelImage (layout->backgroundImage);
 
     const auto& palette = layout->colours;
@@ -313,6 +317,8 @@ void ProductPanel::timerCallback()
     if (! isShowing())
         return;
 
+    bool tracesChanged = false, snapshotChanged = false;
+
     if (telemetry != nullptr)
     {
         const auto& t = *telemetry;
@@ -330,9 +336,11 @@ void ProductPanel::timerCallback()
 
         signalLed = t.levels[1].load() > 0.01f;
         clipLed = t.clip.load();
-        spiralPhase += 0.06f;
+        // Kept within one turn: a phase grown over hours would leave a float too coarse to turn by.
+        spiralPhase = std::fmod (spiralPhase + 0.06f, juce::MathConstants<float>::twoPi);
 
-        takeSnapshot();
+        snapshotChanged = takeSnapshot();
+        tracesChanged = takeTraces();
     }
 
     if (presetHost != nullptr)
@@ -342,10 +350,10 @@ void ProductPanel::timerCallback()
     if (panicButton.flashCount > 0 && --panicButton.flashCount == 0)
         panicButton.repaint();
 
-    repaintDisplays();
+    repaintChangedDisplays (tracesChanged, snapshotChanged);
 }
 
-void ProductPanel::takeSnapshot()
+bool ProductPanel::takeSnapshot()
 {
     const auto& t = *telemetry;
     const int base = wrap ((std::int64_t) t.scopeWritePos + triggerSkip, scopeSize);
@@ -360,33 +368,125 @@ void ProductPanel::takeSnapshot()
         }
     }
 
+    bool changed = snapshot.size() != (size_t) snapshotSize;
     snapshot.resize (snapshotSize);
     for (int j = 0; j < snapshotSize; ++j)
-        snapshot[(size_t) j] = t.scope[(start + j) % scopeSize];
+    {
+        const float v = t.scope[(start + j) % scopeSize];
+        // Compared as bits, so a NaN that stays counts as unchanged.
+        changed = changed || std::memcmp (&v, &snapshot[(size_t) j], sizeof (v)) != 0;
+        snapshot[(size_t) j] = v;
+    }
+
+    snapshotStale = snapshotStale || changed;
+    return changed;
 }
 
-void ProductPanel::repaintDisplays()
+bool ProductPanel::takeTraces()
 {
-    const auto [s, content] = fit();
-    const int m = juce::roundToInt (s * 20.0f);
+    const auto& t = *telemetry;
+    const int writePos = t.traceWritePos;
+    bool changed = false;
 
-    for (const auto& r : { layout->scopeRect, layout->snapshotRect, layout->ladderRect,
-                           layout->signalLedRect, layout->clipLedRect })
+    for (int which = 0; which < 2; ++which)
     {
-        if (r.getWidth() <= 0)
-            continue;
-        const auto b = scaledBounds (r);
-        repaint (b.getX() - m, b.getY() - m, std::max (0, b.getWidth() + 2 * m), std::max (0, b.getHeight() + 2 * m));
+        const auto& ring = which == 0 ? t.traceA : t.traceB;
+        auto& copy = traces[which];
+        changed = changed || copy.size() != (size_t) traceSize;
+        copy.resize (traceSize);
+
+        for (int i = 0; i < traceSize; ++i)
+        {
+            const float v = finiteOrZero (ring[wrap ((std::int64_t) writePos + i, traceSize)]);
+            changed = changed || v != copy[(size_t) i];
+            copy[(size_t) i] = v;
+        }
     }
+
+    tracesStale = tracesStale || changed;
+    return changed;
+}
+
+ProductPanel::MeterPicture ProductPanel::meterPicture() const
+{
+    return { { needleAngle (needleLevels[0]), needleAngle (needleLevels[1]), needleAngle (needleLevels[2]) },
+             { litLadderSegments (ladderLevels[0]), litLadderSegments (ladderLevels[1]) },
+             signalLed, clipLed };
+}
+
+juce::Rectangle<int> ProductPanel::displayRegion (juce::Rectangle<int> designRect) const
+{
+    const int m = juce::roundToInt (scale() * 20.0f);
+    const auto b = scaledBounds (designRect);
+    return { b.getX() - m, b.getY() - m, std::max (0, b.getWidth() + 2 * m), std::max (0, b.getHeight() + 2 * m) };
+}
+
+juce::Rectangle<int> ProductPanel::needleRegion (const NeedleEntry& n) const
+{
+    // A box that holds every position of the needle and its shadow.
+    const auto [s, content] = fit();
+    const float length = std::hypot (n.tipX - n.pivotX, n.tipY - n.pivotY);
+    return { content.getX() + juce::roundToInt ((n.pivotX - 1.1f * length) * s),
+             content.getY() + juce::roundToInt ((n.pivotY - 1.1f * length) * s),
+             juce::roundToInt (2.2f * length * s), juce::roundToInt (1.2f * length * s) };
+}
+
+juce::Rectangle<int> ProductPanel::spiralRegion (int k) const
+{
+    const float s = scale();
+    const auto area = scaleRect (layout->scopeRect);
+    const float iw = std::max (0.0f, area.getWidth() - 32.0f * s), ih = std::max (0.0f, area.getHeight() - 28.0f * s);
+    const juce::Point<float> centre ((0.14f + 0.24f * (float) k) * iw + area.getX() + 16.0f * s, area.getY() + 14.0f * s + ih / 2.0f);
+    // The outermost point is 11.75 x 0.025 of the height out; the stroke and its joints reach a little further.
+    const float reach = 0.3f * ih + 2.0f * s + 2.0f;
+    return juce::Rectangle<float> (centre.x - reach, centre.y - reach, 2.0f * reach, 2.0f * reach)
+               .getSmallestIntegerContainer()
+               .getIntersection (area.getSmallestIntegerContainer())
+         + fit().content.getPosition();
+}
+
+void ProductPanel::repaintDisplay (juce::Rectangle<int> region)
+{
+    repaint (region);
+    repaintedByLastTick.add (region);
+}
+
+void ProductPanel::repaintChangedDisplays (bool tracesChanged, bool snapshotChanged)
+{
+    repaintedByLastTick.clear();
+    const auto before = shownMeters;
+    auto now = meterPicture();
+
+    // A settling needle creeps towards its level for seconds in steps far below a pixel.
+    for (int k = 0; k < 3; ++k)
+        if (std::abs (now.needleAngles[k] - before.needleAngles[k]) < invisibleNeedleTurn)
+            now.needleAngles[k] = before.needleAngles[k];
+
+    if (tracesChanged)
+        repaintDisplay (displayRegion (layout->scopeRect));
+    else if (std::strcmp (layout->effectId, "gorvel") == 0 && telemetry != nullptr)
+        for (int k = 0; k < 4; ++k)
+            repaintDisplay (spiralRegion (k));   // the spirals turn on every tick
+
+    if (snapshotChanged)
+        repaintDisplay (displayRegion (layout->snapshotRect));
+
+    if (layout->ladderRect.getWidth() > 0
+        && ! std::equal (std::begin (now.litSegments), std::end (now.litSegments), std::begin (before.litSegments)))
+        repaintDisplay (displayRegion (layout->ladderRect));
+
+    if (layout->signalLedRect.getWidth() > 0 && now.signalLed != before.signalLed)
+        repaintDisplay (displayRegion (layout->signalLedRect));
+    if (layout->clipLedRect.getWidth() > 0 && now.clipLed != before.clipLed)
+        repaintDisplay (displayRegion (layout->clipLedRect));
 
     for (int i = 0; i < layout->needleCount; ++i)
     {
-        const auto& n = layout->needles[i];
-        const float length = std::hypot (n.tipX - n.pivotX, n.tipY - n.pivotY);
-        repaint (content.getX() + juce::roundToInt ((n.pivotX - 1.1f * length) * s),
-                 content.getY() + juce::roundToInt ((n.pivotY - 1.1f * length) * s),
-                 juce::roundToInt (2.2f * length * s), juce::roundToInt (1.2f * length * s));
+        const int source = juce::jlimit (0, 2, (int) layout->needles[i].source);
+        if (now.needleAngles[source] != before.needleAngles[source])
+            repaintDisplay (needleRegion (layout->needles[i]));
     }
+    shownMeters = now;
 }
 
 //==============================================================================
@@ -405,8 +505,10 @@ void ProductPanel::paint (juce::Graphics& g)
     // Everything below is drawn in design coordinates times the scale, from the design's top left corner.
     g.setOrigin (content.getPosition());
 
-    if (background.isValid())
-        g.drawImage (background, content.withZeroOrigin().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (staticLayer.getBounds() != content.withZeroOrigin())
+        renderStaticLayer (content);
+    g.setOpacity (1.0f);
+    g.drawImageAt (staticLayer, 0, 0);
 
     drawTraces (g);
     drawScopeSnapshot (g);
@@ -418,6 +520,34 @@ void ProductPanel::paint (juce::Graphics& g)
     drawStatusLeds (g);
 }
 
+void ProductPanel::renderStaticLayer (juce::Rectangle<int> content)
+{
+    staticLayer = juce::Image (juce::Image::RGB, std::max (1, content.getWidth()), std::max (1, content.getHeight()), true);
+    juce::Graphics g (staticLayer);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    if (background.isValid())
+        g.drawImage (background, content.withZeroOrigin().toFloat(), juce::RectanglePlacement::stretchToFit);
+
+    const float s = scale();
+    drawScreen (g, scaleRect (layout->scopeRect), 18.0f * s, traceScreenColour);
+    drawScreen (g, scaleRect (layout->snapshotRect), 42.0f * s, colours[snapshotScreenSlot]);
+    drawLadderPlate (g);
+
+    // The lines are placed at this size.
+    tracesStale = snapshotStale = true;
+}
+
+void ProductPanel::drawLadderPlate (juce::Graphics& g) const
+{
+    if (layout->ladderRect.getWidth() <= 0)
+        return;
+
+    const float s = scale();
+    g.setColour (ladderPlate);
+    g.fillRoundedRectangle (scaleRect (layout->ladderRect).reduced (6.0f * s), 6.0f * s);
+}
+
 void ProductPanel::drawLedLadders (juce::Graphics& g) const
 {
     if (layout->ladderRect.getWidth() <= 0)
@@ -425,9 +555,6 @@ void ProductPanel::drawLedLadders (juce::Graphics& g) const
 
     const float s = scale();
     const auto area = scaleRect (layout->ladderRect).reduced (6.0f * s);
-    g.setColour (ladderPlate);
-    g.fillRoundedRectangle (area, 6.0f * s);
-
     const auto inner = area.reduced (7.0f * s, 9.0f * s);
     const float columnWidth = 0.38f * inner.getWidth();
     const float pitch = inner.getHeight() / (float) ladderSegments;
@@ -529,50 +656,47 @@ void ProductPanel::drawScreen (juce::Graphics& g, juce::Rectangle<float> area, f
                             std::max (0.0f, std::max (0.0f, 0.35f * area.getHeight()) - 0.6f * corner), corner);
 }
 
-void ProductPanel::drawTraces (juce::Graphics& g) const
+void ProductPanel::drawTraces (juce::Graphics& g)
 {
     const float s = scale();
     const auto area = scaleRect (layout->scopeRect);
-    drawScreen (g, area, 18.0f * s, traceScreenColour);
-
-    if (telemetry == nullptr)
+    const auto clip = area.toNearestInt();
+    if (telemetry == nullptr || traces[0].empty() || ! g.clipRegionIntersects (clip))
         return;
 
     const float left = area.getX() + 16.0f * s, iw = std::max (0.0f, area.getWidth() - 32.0f * s);
     const float top = area.getY() + 14.0f * s, ih = std::max (0.0f, area.getHeight() - 28.0f * s);
     const float mid = top + ih / 2.0f;
+    const bool isZelvik = std::strcmp (layout->effectId, "zelvik") == 0;
 
-    juce::Path a, b;
-    const int writePos = telemetry->traceWritePos;
-    for (int i = 0; i < traceSize; ++i)
+    if (tracesStale)
     {
-        const int k = wrap ((std::int64_t) writePos + i, traceSize);
-        const float px = (float) i * iw / (float) (traceSize - 1) + left;
-        const juce::Point<float> pa (px, mid - ih * finiteOrZero (telemetry->traceA[k]) * 0.46f);
-        const juce::Point<float> pb (px, mid - ih * finiteOrZero (telemetry->traceB[k]) * 0.46f);
-        if (i == 0)
+        tracesStale = false;
+        const float step = iw / (float) (traceSize - 1);
+        float ys[traceSize];
+        for (int which = 0; which < 2; ++which)
         {
-            a.startNewSubPath (pa);
-            b.startNewSubPath (pb);
-        }
-        else
-        {
-            a.lineTo (pa);
-            b.lineTo (pb);
+            for (int i = 0; i < traceSize; ++i)
+                ys[i] = mid - ih * traces[which][(size_t) i] * 0.46f;
+            traceLines[which].setLine (ys, traceSize, left, step);
+
+            if (which == 1 && isZelvik)
+            {
+                traceFill = waveformAtColumns (ys, traceSize, left, step);
+                traceFill.lineTo (left + iw, top + ih);
+                traceFill.lineTo (left, top + ih);
+                traceFill.closeSubPath();
+            }
         }
     }
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (area.toNearestInt());
+    g.reduceClipRegion (clip);
 
-    if (std::strcmp (layout->effectId, "zelvik") == 0)
+    if (isZelvik)
     {
-        auto filled = b;
-        filled.lineTo (left + iw, top + ih);
-        filled.lineTo (left, top + ih);
-        filled.closeSubPath();
         g.setColour (colours[traceASlot].withAlpha ((juce::uint8) 0x24));
-        g.fillPath (filled);
+        g.fillPath (traceFill);
     }
 
     if (std::strcmp (layout->effectId, "gorvel") == 0)
@@ -597,62 +721,39 @@ void ProductPanel::drawTraces (juce::Graphics& g) const
         }
     }
 
-    strokeWithGlow (g, b, colours[traceBSlot], 3.0f * s);
-    strokeWithGlow (g, a, colours[traceASlot], 3.5f * s);
+    traceLines[1].draw (g, clip, colours[traceBSlot], 3.0f * s);
+    traceLines[0].draw (g, clip, colours[traceASlot], 3.5f * s);
 }
 
-void ProductPanel::drawScopeSnapshot (juce::Graphics& g) const
+void ProductPanel::drawScopeSnapshot (juce::Graphics& g)
 {
     const float s = scale();
     const auto area = scaleRect (layout->snapshotRect);
-    drawScreen (g, area, 42.0f * s, colours[snapshotScreenSlot]);
-
-    if (snapshot.empty())
+    const auto clip = area.reduced (8.0f * s).toNearestInt();
+    if (snapshot.empty() || ! g.clipRegionIntersects (clip))
         return;
 
-    const float left = area.getX() + 24.0f * s, iw = std::max (0.0f, area.getWidth() - 48.0f * s);
-    const float ih = std::max (0.0f, area.getHeight() - 40.0f * s);
-    const float mid = area.getY() + 20.0f * s + ih / 2.0f;
-    const int n = (int) snapshot.size();
-
-    juce::Path main, echo;
-    for (int i = 0; i < n; ++i)
+    if (snapshotStale)
     {
-        const float px = (float) i * iw / (float) std::max (1, n - 1) + left;
-        const float v = juce::jlimit (-1.2f, 1.2f, finiteOrZero (snapshot[(size_t) i]) * 1.6f);
-        const juce::Point<float> pm (px, mid - ih * v * 0.42f);
-        const juce::Point<float> pe (px, mid - v * 0.6f * ih * 0.42f);
-        if (i == 0)
+        snapshotStale = false;
+        const float left = area.getX() + 24.0f * s, iw = std::max (0.0f, area.getWidth() - 48.0f * s);
+        const float ih = std::max (0.0f, area.getHeight() - 40.0f * s);
+        const float mid = area.getY() + 20.0f * s + ih / 2.0f;
+        const int n = (int) snapshot.size();
+        std::vector<float> main ((size_t) n), echo ((size_t) n);
+
+        for (int i = 0; i < n; ++i)
         {
-            main.startNewSubPath (pm);
-            echo.startNewSubPath (pe);
+            const float v = juce::jlimit (-1.2f, 1.2f, finiteOrZero (snapshot[(size_t) i]) * 1.6f);
+            main[(size_t) i] = mid - ih * v * 0.42f;
+            echo[(size_t) i] = mid - v * 0.6f * ih * 0.42f;
         }
-        else
-        {
-            main.lineTo (pm);
-            echo.lineTo (pe);
-        }
+
+        const float step = iw / (float) std::max (1, n - 1);
+        snapshotLines[0].setLine (echo.data(), n, left, step);
+        snapshotLines[1].setLine (main.data(), n, left, step);
     }
 
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (area.reduced (8.0f * s).toNearestInt());
-    strokeWithGlow (g, echo, colours[snapshotEchoSlot].withAlpha ((juce::uint8) 0xB2), 2.0f * s);
-    strokeWithGlow (g, main, colours[snapshotLineSlot], 3.0f * s);
-}
-
-void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width)
-{
-    if (g.getClipBounds().isEmpty() || path.isEmpty())
-        return;
-
-    const struct { juce::uint8 alpha; float widthFactor; } passes[] { { 0x1F, 4.0f }, { 0x4C, 2.0f } };
-    for (const auto& pass : passes)
-    {
-        g.setColour (colour.withAlpha (pass.alpha));
-        g.strokePath (path, juce::PathStrokeType (pass.widthFactor * width, juce::PathStrokeType::curved,
-                                                  juce::PathStrokeType::rounded));
-    }
-
-    g.setColour (colour);
-    g.strokePath (path, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    snapshotLines[0].draw (g, clip, colours[snapshotEchoSlot].withAlpha ((juce::uint8) 0xB2), 2.0f * s);
+    snapshotLines[1].draw (g, clip, colours[snapshotLineSlot], 3.0f * s);
 }

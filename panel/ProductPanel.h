@@ -4,6 +4,7 @@
 #include "panel/AboutOverlay.h"
 #include "panel/BottleSlider.h"
 #include "panel/EditorSupport.h"
+#include "panel/GlowLine.h"
 #include "panel/ImageFader.h"
 #include "panel/LivingKnob.h"
 #include "panel/OskaraLookAndFeel.h"
@@ -50,6 +51,9 @@ public:
     // Lit segments (of 22) of an LED ladder showing this level.
     static int litLadderSegments (float level);
 
+    // What the last tick repainted, in panel coordinates: only the displays whose picture changed.
+    const juce::RectangleList<int>& regionsRepaintedByLastTick() const { return repaintedByLastTick; }
+
 private:
     friend struct ProductPanelTestAccess;
 
@@ -64,12 +68,29 @@ private:
     void onPresetBoxChange();
     void onInfoClick();
 
-    void takeSnapshot();
-    void repaintDisplays();
+    // What the meters and LEDs show, as drawn: a tick repaints a display only when this changes.
+    struct MeterPicture
+    {
+        float needleAngles[3];
+        int litSegments[2];
+        bool signalLed, clipLed;
+    };
+    MeterPicture meterPicture() const;
 
+    // Each returns whether the copy differs from the previous one.
+    bool takeSnapshot();
+    bool takeTraces();
+    void repaintChangedDisplays (bool tracesChanged, bool snapshotChanged);
+    void repaintDisplay (juce::Rectangle<int> region);
+    juce::Rectangle<int> displayRegion (juce::Rectangle<int> designRect) const;
+    juce::Rectangle<int> needleRegion (const NeedleEntry& needle) const;
+    juce::Rectangle<int> spiralRegion (int k) const;
+
+    void renderStaticLayer (juce::Rectangle<int> content);
     void drawScreen (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour base) const;
-    void drawTraces (juce::Graphics& g) const;
-    void drawScopeSnapshot (juce::Graphics& g) const;
+    void drawTraces (juce::Graphics& g);
+    void drawScopeSnapshot (juce::Graphics& g);
+    void drawLadderPlate (juce::Graphics& g) const;
     void drawLedLadders (juce::Graphics& g) const;
     void drawNeedle (juce::Graphics& g, const NeedleEntry& needle) const;
     void drawStatusLeds (juce::Graphics& g) const;
@@ -103,12 +124,21 @@ private:
     bool signalLed = false;
     bool clipLed = false;
     std::vector<float> snapshot;
+    // The traces as of the last tick, oldest first, damaged values as 0.
+    std::vector<float> traces[2];
+    juce::RectangleList<int> repaintedByLastTick;
+    // The meters as the displays were last asked to show them.
+    MeterPicture shownMeters { { needleAngle (0.0f), needleAngle (0.0f), needleAngle (0.0f) }, { 0, 0 }, false, false };
+
+    // Drawn once per size: the background scaled to it, the empty screens and the ladder plate.
+    juce::Image staticLayer;
+    // The screens' lines, rebuilt only when their values or the size changed.
+    GlowLine traceLines[2], snapshotLines[2];
+    juce::Path traceFill;
+    bool tracesStale = true, snapshotStale = true;
     // The preset index the box was last brought to; the timer acts only when the host's index moves
     // away from it, so a pick whose change message JUCE has not delivered yet is left standing.
     int shownPreset = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProductPanel)
 };
-
-// Strokes a path three times, wide and faint to narrow and solid.
-void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float width);

@@ -4,6 +4,7 @@
 // run blocks, save and restore state, and read parameters by their plug-in IDs.
 
 #include "EngineHarness.h"
+#include "VstHosting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,14 +17,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Two Xlib calls, declared here because Xlib's header defines macros that clash with C++ code.
-extern "C"
-{
-    int XInitThreads();
-    using HostXErrorHandler = int (*) (void*, void*);
-    HostXErrorHandler XSetErrorHandler (HostXErrorHandler);
-}
 
 namespace hosttest
 {
@@ -49,9 +42,7 @@ namespace hosttest
             {
                 if (runtime != nullptr)
                     return;
-                XInitThreads();
-                // Without a JUCE application Xlib's default handler would end the process on a harmless error.
-                XSetErrorHandler ([] (void*, void*) { return 0; });
+                prepareXlibForHosting();
                 runtime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
             }
 
@@ -64,12 +55,7 @@ namespace hosttest
     inline std::unique_ptr<juce::PluginDescription> describeBundle (const juce::String& bundlePath)
     {
         HostRuntime runtime;
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, bundlePath);
-        if (types.isEmpty())
-            return {};
-        return std::make_unique<juce::PluginDescription> (*types[0]);
+        return findBundleDescription (bundlePath);
     }
 
     inline std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::String& bundlePath,
@@ -77,38 +63,7 @@ namespace hosttest
                                                                   int blockSize = 512)
     {
         HostRuntime runtime;
-        auto description = describeBundle (bundlePath);
-        if (description == nullptr)
-            throw std::runtime_error (("no plug-in in " + bundlePath).toStdString());
-
-        juce::VST3PluginFormat format;
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
-        if (instance == nullptr)
-            throw std::runtime_error (("cannot instantiate " + bundlePath + ": " + error).toStdString());
-        return instance;
-    }
-
-    // Sets the main bus layout (mono or stereo on both sides) and prepares for playback.
-    inline bool prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, int numChannels = 2)
-    {
-        const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-
-        plugin.releaseResources();
-        if (! plugin.setBusesLayout (layout))
-            return false;
-        plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        plugin.prepareToPlay (sampleRate, blockSize);
-        return true;
-    }
-
-    inline void runBlock (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer)
-    {
-        juce::MidiBuffer midi;
-        plugin.processBlock (buffer, midi);
+        return instantiateBundle (bundlePath, sampleRate, blockSize);
     }
 
     // Processes the channels in place in consecutive blocks of blockSize samples.
@@ -126,6 +81,7 @@ namespace hosttest
             runBlock (plugin, buffer);
         }
     }
+
 
     inline juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
     {
@@ -245,17 +201,6 @@ namespace hosttest
         if (param == nullptr)
             throw std::out_of_range (("no host parameter for " + pluginID).toStdString());
         param->setValueNotifyingHost (normalised);
-    }
-
-    inline void pumpMessages (int milliseconds = 50)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
-    // <bundle>/Contents/x86_64-linux/<name>.so, the path CMake hands a test, to its bundle.
-    inline juce::String bundleOfModule (const char* modulePath)
-    {
-        return juce::File (modulePath).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
     }
 
     // Block sizes and sample positions for the robustness runs, the same on every machine.

@@ -773,6 +773,103 @@ TEST (ProductPanelTimer, SnapshotStartsAtTheFirstRisingZeroCrossingInTheSearchWi
     }
 }
 
+TEST (ProductPanelTimer, SpiralPhaseStaysWithinOneTurnAndKeepsItsStepForHours)
+{
+    Rig rig (gorvel);
+    rig.show();
+    auto& p = *rig.panel;
+
+    // About 55 minutes of ticks: a phase left to grow would be near 6000 and step unevenly by now.
+    rig.tick (100000);
+    const float before = Access::spiralPhase (p);
+    EXPECT_GE (before, 0.0f);
+    EXPECT_LT (before, juce::MathConstants<float>::twoPi);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const float last = Access::spiralPhase (p);
+        rig.tick();
+        const float step = std::remainder (Access::spiralPhase (p) - last, juce::MathConstants<float>::twoPi);
+        ASSERT_NEAR (step, 0.06f, 1.0e-5f) << i;
+    }
+}
+
+TEST (ProductPanelTimer, RepaintsOnlyTheDisplaysWhosePictureChanged)
+{
+    for (const auto* effect : { &wistrel, &zelvik, &gorvel })
+    {
+        Rig rig (*effect);
+        rig.show (1344);
+        auto& p = *rig.panel;
+        auto& t = rig.telemetry;
+        const auto& layout = *effect->layout;
+        SCOPED_TRACE (layout.effectId);
+
+        const auto region = [&p] (juce::Rectangle<int> designRect)
+        {
+            const auto f = p.scaleRect (designRect);
+            return juce::Rectangle<int> (juce::roundToInt (f.getX()), juce::roundToInt (f.getY()),
+                                         juce::roundToInt (f.getWidth()), juce::roundToInt (f.getHeight())).expanded (10);
+        };
+        const auto scope = region (layout.scopeRect), snapshotScreen = region (layout.snapshotRect);
+
+        // Audio plays, then stops: the rings keep their last values and the meters fall to rest.
+        for (int i = 0; i < EngineTelemetry::scopeSize; ++i)
+            t.scope[i] = std::sin ((float) i * 0.05f);
+        for (int i = 0; i < EngineTelemetry::traceSize; ++i)
+        {
+            t.traceA[i] = 0.5f * std::sin ((float) i * 0.1f);
+            t.traceB[i] = 0.5f * std::cos ((float) i * 0.1f);
+        }
+        for (int k = 0; k < EngineTelemetry::numLevels; ++k)
+            t.levels[k] = 0.5f;
+        rig.tick();
+        EXPECT_TRUE (p.regionsRepaintedByLastTick().containsRectangle (snapshotScreen));
+        rig.tick (2);
+        for (int k = 0; k < EngineTelemetry::numLevels; ++k)
+            t.levels[k] = 0.0f;
+        rig.tick (200);
+
+        rig.tick();
+        const auto& atRest = p.regionsRepaintedByLastTick();
+        if (effect == &gorvel)
+        {
+            // Only the turning spirals, inside the traces screen.
+            EXPECT_EQ (atRest.getNumRectangles(), 4);
+            EXPECT_TRUE (scope.contains (atRest.getBounds()));
+            EXPECT_LT (atRest.getBounds().getWidth() * atRest.getBounds().getHeight(), scope.getWidth() * scope.getHeight());
+        }
+        else
+        {
+            EXPECT_TRUE (atRest.isEmpty());
+        }
+
+        t.traceB[7] = 0.9f;
+        rig.tick();
+        EXPECT_EQ (p.regionsRepaintedByLastTick().getBounds(), scope);
+
+        t.scope[(t.scopeWritePos + 2500) % EngineTelemetry::scopeSize] = 0.99f;   // inside the snapshot window
+        rig.tick();
+        auto others = p.regionsRepaintedByLastTick();
+        EXPECT_TRUE (others.containsRectangle (snapshotScreen));
+        others.subtract (snapshotScreen);
+        EXPECT_TRUE (others.isEmpty() || (effect == &gorvel && scope.contains (others.getBounds())));   // spirals
+
+        // A level moves the needles (and the filter-warp panel's ladders), not the screens.
+        for (int k = 0; k < EngineTelemetry::numLevels; ++k)
+            t.levels[k] = 0.8f;
+        rig.tick();
+        const auto& moving = p.regionsRepaintedByLastTick();
+        EXPECT_FALSE (moving.isEmpty());
+        EXPECT_FALSE (moving.intersects (snapshotScreen));
+        if (effect == &wistrel)
+        {
+            EXPECT_TRUE (moving.containsRectangle (region (layout.ladderRect)));
+        }
+    }
+}
+
+//==============================================================================
 //==============================================================================
 TEST (ProductPanelPaint, LitLedsAndTracesReachThePicture)
 {
@@ -809,6 +906,50 @@ TEST (ProductPanelPaint, LitLedsAndTracesReachThePicture)
             for (int x = screen.getX(); x < screen.getRight(); x += 2)
                 changed += lit.getPixelAt (x, y) != dark.getPixelAt (x, y) ? 1 : 0;
         EXPECT_GT (changed, 200);
+    }
+}
+
+TEST (ProductPanelPaint, LayersKeptPerSizeFollowTheSizeAndTheValues)
+{
+    const auto fill = [] (EngineTelemetry& t, float frequency)
+    {
+        for (int i = 0; i < EngineTelemetry::scopeSize; ++i)
+            t.scope[i] = std::sin ((float) i * frequency);
+        for (int i = 0; i < EngineTelemetry::traceSize; ++i)
+        {
+            t.traceA[i] = 0.7f * std::sin ((float) i * frequency * 2.0f);
+            t.traceB[i] = 0.4f * std::cos ((float) i * frequency);
+        }
+    };
+
+    for (const auto* effect : { &wistrel, &zelvik, &gorvel })
+    {
+        SCOPED_TRACE (effect->layout->effectId);
+
+        // Painted at one size with one picture, then resized and given another ...
+        Rig reused (*effect);
+        reused.show (1344);
+        fill (reused.telemetry, 0.05f);
+        reused.tick (3);
+        (void) reused.panel->createComponentSnapshot (reused.panel->getLocalBounds());
+        reused.panel->setSize (2016, juce::roundToInt (2016.0f * 1414.0f / 2688.0f));
+        fill (reused.telemetry, 0.11f);
+        reused.tick();
+        const auto picture = reused.panel->createComponentSnapshot (reused.panel->getLocalBounds());
+
+        // ... looks like a panel that has only ever shown the second picture at the second size.
+        Rig fresh (*effect);
+        fresh.show (2016);
+        fill (fresh.telemetry, 0.11f);
+        fresh.tick (4);
+        const auto expected = fresh.panel->createComponentSnapshot (fresh.panel->getLocalBounds());
+
+        ASSERT_EQ (picture.getBounds(), expected.getBounds());
+        int differing = 0;
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                differing += picture.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
     }
 }
 

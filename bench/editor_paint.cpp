@@ -1,0 +1,84 @@
+// One editor timer tick while audio plays: the panel polls its engine's telemetry, then the display
+// regions it repaints are painted into an image the way JUCE's Linux window paints them (one software
+// renderer clipped to the regions). Needs an X server: the panel only polls while it is on screen.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/bench/bench_editor_paint
+
+#include "engines/GorvelEngine.h"
+#include "engines/WistrelEngine.h"
+#include "engines/ZelvikEngine.h"
+#include "single/SingleProcessor.h"
+
+#include "EngineHarness.h"
+#include "GuiTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+
+namespace
+{
+    constexpr int blockSize = 512;
+    // About one 33 ms tick of audio at 48 kHz between two ticks.
+    constexpr int blocksPerTick = 3;
+
+    template <typename Engine>
+    void paintOneTick (benchmark::State& state)
+    {
+        SingleProcessor<Engine> processor;
+        processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+        processor.prepareToPlay (48000.0, blockSize);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& panel = static_cast<SingleEditor<Engine>&> (*editor).panel;
+        const auto& layout = *processor.layout;
+        const int width = (int) state.range (0);
+        editor->setSize (width, juce::roundToInt ((double) width * layout.designHeight / layout.designWidth));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        const auto noise = testNoise (blockSize * 16, 0.5f, 3);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+        int position = 0;
+        // The first paint at a size draws the layers kept for it; the ticks after it are what is measured.
+        {
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, true);
+        }
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            for (int b = 0; b < blocksPerTick; ++b, position = (position + blockSize) % (int) noise.size())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, noise.data() + position, blockSize);
+                processor.processBlock (buffer, midi);
+            }
+            state.ResumeTiming();
+
+            panel.timerCallback();
+            juce::LowLevelGraphicsSoftwareRenderer context (image);
+            context.clipToRectangleList (panel.regionsRepaintedByLastTick());
+            juce::Graphics g (context);
+            editor->paintEntireComponent (g, true);
+        }
+
+        editor->removeFromDesktop();
+    }
+}
+
+BENCHMARK (paintOneTick<WistrelEngine>)->Name ("WistrelTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintOneTick<ZelvikEngine>)->Name ("ZelvikTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
+BENCHMARK (paintOneTick<GorvelEngine>)->Name ("GorvelTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
+
+// JUCE runs for the whole program: the benchmark calls each function several times.
+int main (int argc, char** argv)
+{
+    ignoreXErrors();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

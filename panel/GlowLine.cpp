@@ -1,0 +1,181 @@
+#include "panel/GlowLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr float outerAlpha = 0x1F / 255.0f;
+    constexpr float middleAlpha = 0x4C / 255.0f;
+    constexpr float none = std::numeric_limits<float>::infinity();
+    // The line's position within a pixel column, in quarters for thin lines (so dense steep strokes
+    // keep the gaps between them) and in halves for lines wide enough to close such gaps anyway.
+    int subColumnsFor (float width) { return width < 2.5f ? 4 : 2; }
+    constexpr int shadeSteps = 16;
+
+    // Area of a pixel covered by a band of this radius around the line, to half a pixel's blur.
+    float coverage (float radius, float distance) { return juce::jlimit (0.0f, 1.0f, radius + 0.5f - distance); }
+}
+
+void GlowLine::setLine (const float* ys, int count, float left, float step)
+{
+    samples.assign (ys, ys + std::max (0, count));
+    lineLeft = left;
+    lineStep = step;
+    maskStale = true;
+}
+
+float GlowLine::maskAlpha (float distance, float width, float coreAlpha)
+{
+    const float clear = (1.0f - outerAlpha * coverage (2.0f * width, distance))
+                      * (1.0f - middleAlpha * coverage (width, distance))
+                      * (1.0f - coreAlpha * coverage (0.5f * width, distance));
+    return 1.0f - clear;
+}
+
+void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, float width)
+{
+    if (area.isEmpty() || samples.size() < 2 || ! g.clipRegionIntersects (area))
+        return;
+
+    if (maskStale || area != maskArea || width != maskWidth || colour != maskColour)
+        buildMask (area, width, colour);
+
+    // An image is drawn at the current colour's opacity; the glow carries its own.
+    g.setOpacity (1.0f);
+    g.drawImageAt (mask, maskArea.getX(), maskArea.getY());
+}
+
+void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour colour)
+{
+    maskArea = area;
+    maskWidth = width;
+    maskColour = colour;
+    maskStale = false;
+    const int w = area.getWidth(), h = area.getHeight();
+    if (mask.getWidth() != w || mask.getHeight() != h)
+    {
+        mask = juce::Image (juce::Image::ARGB, w, h, true);
+        paintedFrom.assign ((size_t) w, 0);
+        paintedTo.assign ((size_t) w, -1);
+    }
+
+    // The outer band's reach in pixels; columns that far outside the mask still light its edge.
+    const float reach = 2.0f * width + 0.5f;
+    const int margin = (int) std::ceil (reach);
+
+    shades.resize ((size_t) (reach * (float) shadeSteps) + 2);
+    const auto opaque = colour.withAlpha (1.0f);
+    for (size_t i = 0; i < shades.size(); ++i)
+    {
+        const float alpha = maskAlpha ((float) i / (float) shadeSteps, width, colour.getFloatAlpha());
+        shades[i] = opaque.withAlpha ((juce::uint8) juce::roundToInt (255.0f * alpha)).getPixelARGB();
+    }
+    const int subColumns = subColumnsFor (width);
+    const int columns = (w + 2 * margin) * subColumns;
+    columnTop.assign ((size_t) columns, none);
+    columnBottom.assign ((size_t) columns, -none);
+
+    // Each segment's vertical extent within every sub-column it crosses, in mask coordinates.
+    const float x0 = (float) area.getX() - (float) margin, y0 = (float) area.getY();
+    for (size_t i = 0; i + 1 < samples.size(); ++i)
+    {
+        const float ax = (lineLeft + (float) i * lineStep - x0) * (float) subColumns, bx = ax + lineStep * (float) subColumns;
+        const float ay = samples[i] - y0, by = samples[i + 1] - y0;
+        const float slope = bx > ax ? (by - ay) / (bx - ax) : 0.0f;
+        const int first = std::max (0, (int) std::floor (ax)), last = std::min (columns - 1, (int) std::floor (bx));
+
+        for (int c = first; c <= last; ++c)
+        {
+            const float ya = ay + slope * (std::max (ax, (float) c) - ax), yb = ay + slope * (std::min (bx, (float) c + 1.0f) - ax);
+            columnTop[(size_t) c] = std::min ({ columnTop[(size_t) c], ya, yb });
+            columnBottom[(size_t) c] = std::max ({ columnBottom[(size_t) c], ya, yb });
+        }
+    }
+
+    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readWrite);
+    const auto pixelAt = [&pixels] (int x, int y) { return reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)); };
+    const float reachSquared = reach * reach;
+
+    // Squared distances from a pixel's centre to the sub-columns j either side of it, out to the reach.
+    offsetsSquared.clear();
+    for (int j = 0; (float) j + 0.5f < reach * (float) subColumns; ++j)
+        offsetsSquared.push_back (juce::square (((float) j + 0.5f) / (float) subColumns));
+    const int steps = (int) offsetsSquared.size();
+    const float* tops = columnTop.data();
+    const float* bottoms = columnBottom.data();
+
+    for (int c = 0; c < w; ++c)
+    {
+        // Only what the last line painted needs clearing.
+        for (int r = paintedFrom[(size_t) c]; r <= paintedTo[(size_t) c]; ++r)
+            pixelAt (c, r)->setARGB (0, 0, 0, 0);
+        paintedFrom[(size_t) c] = 0;
+        paintedTo[(size_t) c] = -1;
+
+        float top = none, bottom = -none;
+        for (int k = c * subColumns; k < (c + 2 * margin + 1) * subColumns; ++k)
+        {
+            top = std::min (top, tops[k]);
+            bottom = std::max (bottom, bottoms[k]);
+        }
+        if (top > bottom)
+            continue;
+
+        const int firstRow = std::max (0, (int) std::floor (top - reach));
+        const int lastRow = std::min (h - 1, (int) std::ceil (bottom + reach));
+        paintedFrom[(size_t) c] = firstRow;
+        paintedTo[(size_t) c] = lastRow;
+        // The two sub-columns either side of the pixel's centre.
+        const int rightOfCentre = (c + margin) * subColumns + subColumns / 2;
+
+        for (int r = firstRow; r <= lastRow; ++r)
+        {
+            const float y = (float) r + 0.5f;
+            float best = reachSquared;
+
+            // Nearer sub-columns first: none further out can be closer than the best found.
+            for (int j = 0; j < steps && offsetsSquared[(size_t) j] < best; ++j)
+            {
+                const int a = rightOfCentre - 1 - j, b = rightOfCentre + j;
+                const float va = std::max ({ 0.0f, tops[a] - y, y - bottoms[a] });
+                const float vb = std::max ({ 0.0f, tops[b] - y, y - bottoms[b] });
+                best = std::min (best, offsetsSquared[(size_t) j] + std::min (va * va, vb * vb));
+            }
+
+            if (best < reachSquared)
+                *pixelAt (c, r) = shades[(size_t) (std::sqrt (best) * (float) shadeSteps + 0.5f)];
+        }
+    }
+}
+
+juce::Path waveformAtColumns (const float* ys, int count, float left, float step)
+{
+    juce::Path path;
+    if (count <= 0)
+        return path;
+
+    const auto x = [left, step] (int i) { return left + (float) i * step; };
+    path.startNewSubPath (x (0), ys[0]);
+
+    for (int i = 1; i < count - 1;)
+    {
+        const int column = (int) std::floor (x (i));
+        int lowest = i, highest = i, j = i;
+        for (; j < count - 1 && (int) std::floor (x (j)) == column; ++j)
+        {
+            lowest = ys[j] < ys[lowest] ? j : lowest;
+            highest = ys[j] > ys[highest] ? j : highest;
+        }
+
+        path.lineTo (x (std::min (lowest, highest)), ys[std::min (lowest, highest)]);
+        if (lowest != highest)
+            path.lineTo (x (std::max (lowest, highest)), ys[std::max (lowest, highest)]);
+        i = j;
+    }
+
+    if (count > 1)
+        path.lineTo (x (count - 1), ys[count - 1]);
+    return path;
+}

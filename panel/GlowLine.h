@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// A screen's waveform line with its glow: bands of 4, 2 and 1 times the line width, the outer two
+// faint, as three round-capped strokes would draw them, but painted as one alpha mask built from each
+// pixel's distance to the line. The line is taken at the screen's resolution (its vertical extent in
+// each quarter of a pixel column), and the picture is kept until the line, its screen, width or colour
+// changes. It is kept already coloured: an alpha mask filled with a colour would cost JUCE an edge
+// table of the whole mask on every paint.
+class GlowLine
+{
+public:
+    // The line through (left + i * step, ys[i]) for i < count, in the panel's pixels; ys must be finite.
+    void setLine (const float* ys, int count, float left, float step);
+
+    // Paints the line clipped to area; colour's own alpha is the alpha of the solid core. Leaves the
+    // context's colour opaque.
+    void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, float width);
+
+    // Band alphas as the three strokes used them: 4 x width at 0x1F, 2 x width at 0x4C, the core.
+    static float maskAlpha (float distance, float width, float coreAlpha);
+
+private:
+    void buildMask (juce::Rectangle<int> area, float width, juce::Colour colour);
+
+    std::vector<float> samples;
+    float lineLeft = 0.0f, lineStep = 0.0f;
+    std::vector<float> columnTop, columnBottom;   // per sub-column, with a margin on both sides
+    std::vector<juce::PixelARGB> shades;          // the coloured pixel by distance, in sixteenths of a pixel
+    std::vector<int> paintedFrom, paintedTo;      // per mask column: the rows written last time
+    std::vector<float> offsetsSquared;
+    juce::Image mask;
+    juce::Rectangle<int> maskArea;
+    float maskWidth = 0.0f;
+    juce::Colour maskColour;
+    bool maskStale = true;
+};
+
+// The waveform through (left + i * step, ys[i]) with at most its lowest and highest point in each
+// pixel column between the first and the last point, in the order they come.
+juce::Path waveformAtColumns (const float* ys, int count, float left, float step);
