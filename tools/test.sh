@@ -22,7 +22,7 @@ cmake --build build-asan --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
 
 # The fuzz targets need clang, so JUCE is compiled once more in a build directory of their own.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
       -DHV_FUZZ=ON -DHV_SANITIZE=ON -DHV_BUILD_TESTS=OFF -DHV_BUILD_BENCHMARKS=OFF
 cmake --build build-fuzz --parallel "$jobs" --target hv_fuzz
 ctest --test-dir build-fuzz --output-on-failure --parallel "$jobs" --timeout 900
