@@ -60,17 +60,33 @@ public:
     std::atomic<bool> resetRequested { false };
 };
 
+// The smoothed parameter rows of a run of samples: sample i's rows start at at (i). A stride of 0
+// means every row holds still for the whole run, so an engine may hoist what depends on them.
+struct SmoothedRun
+{
+    const float* base;
+    int stride;
+
+    const float* at (int i) const noexcept { return base + i * stride; }
+    bool isConstant() const noexcept { return stride == 0; }
+};
+
 // The block frame shared by the three engines: reset request, block values, smoothing,
-// meters, scope, traces and publication. Derived supplies the per-sample DSP through:
+// meters, scope, traces and publication. Derived supplies the DSP through:
 //   static const ParamSpecTable& getParamSpecs();
 //   void beginBlock (bool switchA, bool switchB);        per-block constants, level trackers to block start
-//   void processSample (float inL, float inR, float& outL, float& outR);   reads `smoothed`
-//   float traceValueA() const;  float traceValueB() const;
+//   void processRun (float* left, float* right, int n, SmoothedRun rows);   in place, n <= maxRunLength
+//   float traceValueA() const;  float traceValueB() const;   after the run's last sample; may read `smoothed`
 //   void publishLevels();                                   the engine's own level slots
+// Runs are at most maxRunLength samples, and a run ends on every sample the traces take, so an engine can
+// work a run at a time (state-independent parts for all its samples first) with the same result.
 template <typename Derived>
 class FramedEngine : public EngineBase
 {
 public:
+    static constexpr int maxRunLength = 64;
+    static constexpr int traceInterval = 256;
+
     void process (float* left, float* right, int numSamples) final
     {
         auto& self = static_cast<Derived&> (*this);
@@ -92,42 +108,64 @@ public:
         // (the targets hold for the block), so the rest of the block skips it with the same result.
         bool smoothingAtRest = false;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples;)
         {
-            if (! smoothingReady)
+            if (traceDecimation < 0 || traceDecimation >= traceInterval)
+                traceDecimation = 0;
+            const int n = std::min ({ maxRunLength, numSamples - start, traceInterval - traceDecimation });
+            float* const l = left + start;
+            float* const r = right + start;
+
+            for (int i = 0; i < n; ++i)
+                inPeak = maxNumber (inPeak, maxNumber (std::fabs (l[i]), std::fabs (r[i])));
+
+            // While every row holds, the run reads `smoothed` itself.
+            SmoothedRun rows { smoothed, 0 };
+            if (! (smoothingReady && smoothingAtRest))
             {
-                std::copy (block, block + numEngineParams, smoothed);
-                smoothingReady = true;
-            }
-            else if (! smoothingAtRest)
-            {
-                bool moved = false;
-                for (int r = 0; r < numEngineParams; ++r)
+                rows = { &runRows[0][0], numEngineParams };
+                for (int i = 0; i < n; ++i)
                 {
-                    const float next = smoothed[r] + (block[r] - smoothed[r]) * a;
-                    moved |= next != smoothed[r];
-                    smoothed[r] = next;
+                    if (! smoothingReady)
+                    {
+                        std::copy (block, block + numEngineParams, smoothed);
+                        smoothingReady = true;
+                    }
+                    else if (! smoothingAtRest)
+                    {
+                        bool moved = false;
+                        for (int row = 0; row < numEngineParams; ++row)
+                        {
+                            const float next = smoothed[row] + (block[row] - smoothed[row]) * a;
+                            moved |= next != smoothed[row];
+                            smoothed[row] = next;
+                        }
+                        smoothingAtRest = ! moved;
+                    }
+                    std::copy (smoothed, smoothed + numEngineParams, runRows[i]);
                 }
-                smoothingAtRest = ! moved;
             }
 
-            const float inL = left[i], inR = right[i];
-            self.processSample (inL, inR, left[i], right[i]);
+            self.processRun (l, r, n, rows);
 
-            inPeak = maxNumber (inPeak, maxNumber (std::fabs (inL), std::fabs (inR)));
-            outPeak = maxNumber (outPeak, maxNumber (std::fabs (left[i]), std::fabs (right[i])));
-
-            t.scope[scopePos] = (left[i] + right[i]) * 0.5f;
-            scopePos = (scopePos + 1) & (EngineTelemetry::scopeSize - 1);
+            for (int i = 0; i < n; ++i)
+            {
+                outPeak = maxNumber (outPeak, maxNumber (std::fabs (l[i]), std::fabs (r[i])));
+                t.scope[scopePos] = (l[i] + r[i]) * 0.5f;
+                scopePos = (scopePos + 1) & (EngineTelemetry::scopeSize - 1);
+            }
             t.scopeWritePos = scopePos;
 
-            if (++traceDecimation >= 256)
+            traceDecimation += n;
+            if (traceDecimation >= traceInterval)
             {
                 traceDecimation = 0;
                 t.traceA[t.traceWritePos] = self.traceValueA();
                 t.traceB[t.traceWritePos] = std::fmin (std::fmax (self.traceValueB(), -1.0f), 1.0f);
                 t.traceWritePos = (t.traceWritePos + 1) % EngineTelemetry::traceSize;
             }
+
+            start += n;
         }
 
         self.publishLevels();
@@ -137,15 +175,18 @@ public:
     }
 
 protected:
-    float outputStage (float dry, float wet) const noexcept
+    static float outputStage (const float* p, float dry, float wet) noexcept
     {
-        return ::outputStage (dry, wet, smoothed[ParamRow::mix], smoothed[ParamRow::output], smoothed[ParamRow::ceiling]);
+        return ::outputStage (dry, wet, p[ParamRow::mix], p[ParamRow::output], p[ParamRow::ceiling]);
     }
 
+    // The rows as of the last sample processed.
     float smoothed[numEngineParams] {};
     bool smoothingReady = false;
 
 private:
+    float runRows[maxRunLength][numEngineParams] {};
+
     // Floors: the output row's minimum mutes; input and ceiling reach silence only far below their ranges.
     static float toBlockValue (int row, float value) noexcept
     {

@@ -70,11 +70,10 @@ void GorvelEngine::Coefficients::update (const float* sm, float fs) noexcept
     }
 }
 
-void GorvelEngine::processVoices (const float* input, const float* lfo, const float* walk, const float* spreadAmount,
+void GorvelEngine::processVoices (const float* sm, const float* input, const float* lfo, const float* walk, const float* spreadAmount,
                                   float* output) noexcept
 {
     // The two voices run stage by stage in lockstep, so that their dependency chains overlap.
-    const float* sm = smoothed;
     const float fs = sampleRate;
     coefficients.update (sm, fs);
     const auto& c = coefficients;
@@ -241,14 +240,20 @@ void GorvelEngine::beginBlock (bool screamSwitch, bool pressureSwitch) noexcept
     resonancePeak = 0.0f;
 }
 
-void GorvelEngine::processSample (float inL, float inR, float& outL, float& outR) noexcept
+void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        processSample (rows.at (i), left[i], right[i], left[i], right[i]);
+}
+
+void GorvelEngine::processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept
 {
     const float fs = sampleRate;
-    const float turbulence = smoothed[Row::turbulence];
+    const float turbulence = p[Row::turbulence];
 
     jitter += (0.5f * lfoNoise.uniform (-1.0f, 1.0f) - jitter) * 0.0005f * (1.0f + 20.0f * turbulence);
 
-    lfoPhase += (1.0f + 0.75f * turbulence * jitter) * smoothed[Row::pulserate] / fs;
+    lfoPhase += (1.0f + 0.75f * turbulence * jitter) * p[Row::pulserate] / fs;
     if (lfoPhase >= 1.0f)
     {
         lfoPhase = wrapPhase (lfoPhase);
@@ -257,7 +262,7 @@ void GorvelEngine::processSample (float inL, float inR, float& outL, float& outR
 
     const float offset = 0.3f * turbulence * jitter;
     const float lfoL = clampUnit (fastSin (twoPi * lfoPhase) + offset);
-    const float lfoR = clampUnit (fastSin (twoPi * wrapPhase (lfoPhase + 0.35f * smoothed[Row::spread])) + offset);
+    const float lfoR = clampUnit (fastSin (twoPi * wrapPhase (lfoPhase + 0.35f * p[Row::spread])) + offset);
 
     const float walkRate = 30.0f * turbulence + 3.0f;
     if (--walkCountdown <= 0)
@@ -274,14 +279,14 @@ void GorvelEngine::processSample (float inL, float inR, float& outL, float& outR
     walkValue += (walkTarget - walkValue) * walkGlide;
 
     const float burstDraw = gurgleNoise.uniform (0.0f, 1.0f);
-    if (7.0f * smoothed[Row::gurgle] / fs > burstDraw)
+    if (7.0f * p[Row::gurgle] / fs > burstDraw)
         gurgleEnvelope = 1.0f;
     gurgleEnvelope *= gurgleDecay;
 
     const float input[2] { inL, inR }, lfo[2] { lfoL, lfoR }, walk[2] { walkValue, -walkValue };
-    const float spreadAmount[2] { 0.0f, smoothed[Row::spread] };
+    const float spreadAmount[2] { 0.0f, p[Row::spread] };
     float output[2];
-    processVoices (input, lfo, walk, spreadAmount, output);
+    processVoices (p, input, lfo, walk, spreadAmount, output);
     outL = output[0];
     outR = output[1];
 

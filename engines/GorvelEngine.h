@@ -61,13 +61,14 @@ private:
     friend class FramedEngine<GorvelEngine>;
 
     void beginBlock (bool screamSwitch, bool pressureSwitch) noexcept;
-    void processSample (float inL, float inR, float& outL, float& outR) noexcept;
+    void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
+    void processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
     // One sample of both voices (0 left, 1 right), each returned after the common output stage.
-    void processVoices (const float* input, const float* lfo, const float* walk, const float* spreadAmount,
+    void processVoices (const float* sm, const float* input, const float* lfo, const float* walk, const float* spreadAmount,
                         float* output) noexcept;
 
     Voice voices[2]; // 0 left, 1 right

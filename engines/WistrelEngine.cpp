@@ -82,9 +82,14 @@ void WistrelEngine::beginBlock (bool screamOn, bool respeakOn) noexcept
     feedbackPeak = 0.0f;
 }
 
-void WistrelEngine::processSample (float inL, float inR, float& outL, float& outR) noexcept
+void WistrelEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    const float* p = smoothed;
+    for (int i = 0; i < n; ++i)
+        processSample (rows.at (i), left[i], right[i], left[i], right[i]);
+}
+
+void WistrelEngine::processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept
+{
     const float fs = sampleRate;
 
     // LFO: jitter noise every sample, one more draw for the sample-and-hold target on each wrap.
@@ -113,7 +118,7 @@ void WistrelEngine::processSample (float inL, float inR, float& outL, float& out
 
     const float input[2] { inL, inR }, lfo[2] { lfoLeft, lfoRight };
     float output[2];
-    processVoices (input, lfo, output);
+    processVoices (p, input, lfo, output);
     outL = output[0];
     outR = output[1];
 
@@ -139,10 +144,9 @@ float WistrelEngine::lfoValue (float u, int shapeIndex, float shapeFraction, flo
     return clampTo (value, -1.0f, 1.0f);
 }
 
-void WistrelEngine::processVoices (const float* input, const float* lfo, float* output) noexcept
+void WistrelEngine::processVoices (const float* p, const float* input, const float* lfo, float* output) noexcept
 {
     // The two voices run stage by stage in lockstep, so that their dependency chains overlap.
-    const float* p = smoothed;
     const float fs = sampleRate;
 
     const float g = p[Row::feedback] * 1.3f * (respeak ? 1.08f : 1.0f) * (scream ? 1.1f : 1.0f);
@@ -279,7 +283,7 @@ void WistrelEngine::processVoices (const float* input, const float* lfo, float* 
         // The loop never carries a non-finite value; the DC blocker still sees y so the voice notices it.
         voice.delay.write (std::isfinite (y[c]) ? y[c] : 0.0f);
         const float wet = voice.dc.process (y[c]);
-        const float out = outputStage (dry[c], wet);
+        const float out = outputStage (p, dry[c], wet);
 
         // A non-finite input makes the dry part non-finite too, so the sample becomes silence
         // rather than the dry signal; the other channel carries on.

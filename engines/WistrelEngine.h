@@ -47,14 +47,15 @@ private:
     friend class FramedEngine<WistrelEngine>;
 
     void beginBlock (bool screamOn, bool respeakOn) noexcept;
-    void processSample (float inL, float inR, float& outL, float& outR) noexcept;
+    void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
+    void processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
     float lfoValue (float u, int shapeIndex, float shapeFraction, float jitterOffset) const noexcept;
     // One sample of both voices (0 left, 1 right), each returned after the common output stage.
-    void processVoices (const float* input, const float* lfo, float* output) noexcept;
+    void processVoices (const float* p, const float* input, const float* lfo, float* output) noexcept;
 
     bool scream = false, respeak = false;
     float lfoLeft = 0.0f;

@@ -190,25 +190,30 @@ void ZelvikEngine::beginBlock (bool screamSwitch, bool limiterSwitch) noexcept
     maxReductionDb = 0.0f;
 }
 
-void ZelvikEngine::followSmoothedCoefficients() noexcept
+void ZelvikEngine::followSmoothedCoefficients (const float* sm) noexcept
 {
-    if (smoothed[Row::lowcut] != lowCutFor)
+    if (sm[Row::lowcut] != lowCutFor)
     {
-        lowCutFor = smoothed[Row::lowcut];
+        lowCutFor = sm[Row::lowcut];
         coefficients.lowCut = onePoleCorner (std::max (lowCutFor, 1.0f), sampleRate);
     }
 
-    if (smoothed[Row::release] != releaseFor)
+    if (sm[Row::release] != releaseFor)
     {
-        releaseFor = smoothed[Row::release];
+        releaseFor = sm[Row::release];
         detectorRelease = onePoleTime (std::max (releaseFor, 0.01f) * 0.001f, sampleRate);
     }
 }
 
-void ZelvikEngine::processSample (float inL, float inR, float& outL, float& outR) noexcept
+void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    const float* sm = smoothed;
-    followSmoothedCoefficients();
+    for (int i = 0; i < n; ++i)
+        processSample (rows.at (i), left[i], right[i], left[i], right[i]);
+}
+
+void ZelvikEngine::processSample (const float* sm, float inL, float inR, float& outL, float& outR) noexcept
+{
+    followSmoothedCoefficients (sm);
 
     // LFO; spread puts the right channel up to half a cycle ahead.
     lfoPhase += sm[Row::speed] / sampleRate;
@@ -245,8 +250,8 @@ void ZelvikEngine::processSample (float inL, float inR, float& outL, float& outR
         zR *= g;
     }
 
-    outL = outputStage (inL * sm[ParamRow::input], zL);
-    outR = outputStage (inR * sm[ParamRow::input], zR);
+    outL = outputStage (sm, inL * sm[ParamRow::input], zL);
+    outR = outputStage (sm, inR * sm[ParamRow::input], zR);
 
     if (! (std::isfinite (outL) && std::isfinite (outR)))
     {

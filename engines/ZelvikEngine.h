@@ -75,12 +75,13 @@ private:
     friend class FramedEngine<ZelvikEngine>;
 
     void beginBlock (bool screamSwitch, bool limiterSwitch) noexcept;
-    void processSample (float inL, float inR, float& outL, float& outR) noexcept;
+    void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
+    void processSample (const float* sm, float inL, float inR, float& outL, float& outR) noexcept;
     float traceValueA() const noexcept { return smoothed[7] * lfoLeft; }
     float traceValueB() const noexcept { return lfoLeft * smoothed[8] - reductionDb / 24.0f; }
     void publishLevels() noexcept;
 
-    void followSmoothedCoefficients() noexcept;
+    void followSmoothedCoefficients (const float* sm) noexcept;
 
     Channel channels[2];
     float lfoPhase = 0.0f;

@@ -48,13 +48,17 @@ private:
 
     void beginBlock (bool a, bool b) { lastSwitchA = a; lastSwitchB = b; }
 
-    void processSample (float inL, float inR, float& outL, float& outR)
+    void processRun (float* left, float* right, int n, SmoothedRun rows)
     {
-        const float gain = smoothed[0];
-        lastSmoothedGain = gain;
-        ++samplesSeen;
-        outL = outputStage (inL * smoothed[ParamRow::input], inL * smoothed[ParamRow::input] * gain);
-        outR = outputStage (inR * smoothed[ParamRow::input], inR * smoothed[ParamRow::input] * gain);
+        for (int i = 0; i < n; ++i)
+        {
+            const float* p = rows.at (i);
+            const float gain = p[0];
+            lastSmoothedGain = gain;
+            ++samplesSeen;
+            left[i] = outputStage (p, left[i] * p[ParamRow::input], left[i] * p[ParamRow::input] * gain);
+            right[i] = outputStage (p, right[i] * p[ParamRow::input], right[i] * p[ParamRow::input] * gain);
+        }
     }
 
     float traceValueA() const { return (float) samplesSeen; }
