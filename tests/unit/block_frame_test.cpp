@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 // A minimal engine on the shared frame: wet is the dry signal times a gain taken from row 0,
 // so every test below sees the frame itself and nothing of a real effect.
 class FrameProbeEngine : public FramedEngine<FrameProbeEngine>
@@ -42,6 +45,13 @@ public:
     int samplesSeen = 0;
     bool lastSwitchA = false, lastSwitchB = false;
     float lastSmoothedGain = 0.0f;
+    struct Run
+    {
+        int length;
+        bool constant;
+    };
+    std::vector<Run> runs;
+    std::vector<float> gains; // row 0 as each sample saw it
 
 private:
     friend class FramedEngine<FrameProbeEngine>;
@@ -50,10 +60,12 @@ private:
 
     void processRun (float* left, float* right, int n, SmoothedRun rows)
     {
+        runs.push_back ({ n, rows.isConstant() });
         for (int i = 0; i < n; ++i)
         {
             const float* p = rows.at (i);
             const float gain = p[0];
+            gains.push_back (gain);
             lastSmoothedGain = gain;
             ++samplesSeen;
             left[i] = outputStage (p, left[i] * p[ParamRow::input], left[i] * p[ParamRow::input] * gain);
@@ -190,6 +202,58 @@ TEST (BlockFrame, ScopeAndTracePositionsCarryAcrossOddBlocks)
     h.process (big, big2, 997);
     EXPECT_EQ (h.engine.telemetry.scopeWritePos, (processed + (int) big.size()) % EngineTelemetry::scopeSize);
     EXPECT_EQ (h.engine.telemetry.traceWritePos, ((processed + (int) big.size()) / 256) % EngineTelemetry::traceSize);
+}
+
+// Engines work a run at a time and hoist what depends on the rows when a run says they hold still,
+// so the runs must be short, cover the block, and be marked constant only when no row moves.
+TEST (BlockFrame, RunsCoverTheBlockAndAreConstantOnlyWhileEveryRowHolds)
+{
+    Harness h;
+    h.set ("p0", 0.0f);
+    h.engine.prepare (48000.0, 4096);
+    std::vector<float> l (4096, 0.1f), r (4096, 0.1f);
+    h.process (l, r, 100); // settles on the start value at once
+
+    h.set ("p0", 1.0f);
+    h.engine.runs.clear();
+    h.engine.gains.clear();
+    l.assign (4096, 0.1f);
+    r = l;
+    h.engine.process (l.data(), r.data(), 4000);
+
+    int covered = 0;
+    bool seenConstant = false;
+    for (const auto& run : h.engine.runs)
+    {
+        EXPECT_GE (run.length, 1);
+        EXPECT_LE (run.length, 64);
+        const auto first = h.engine.gains.begin() + covered;
+        if (run.constant)
+            EXPECT_TRUE (std::all_of (first, first + run.length, [&] (float g) { return g == *first; }));
+        else
+            EXPECT_FALSE (seenConstant) << "a run after the rows came to rest is marked moving";
+        seenConstant |= run.constant;
+        covered += run.length;
+    }
+    EXPECT_EQ (covered, 4000);
+    ASSERT_EQ (h.engine.gains.size(), 4000u);
+
+    // The glide is the frame's one-pole at every sample, whatever the run boundaries.
+    const float a = onePoleTime (0.03f, 48000.0f);
+    float expected = 0.0f;
+    for (int i = 0; i < 4000; ++i)
+    {
+        expected += (1.0f - expected) * a;
+        ASSERT_EQ (h.engine.gains[(size_t) i], expected) << "sample " << i;
+    }
+    EXPECT_FALSE (h.engine.runs.front().constant);
+
+    // Once at rest, the following blocks run on constant rows.
+    for (int b = 0; b < 40; ++b)
+        h.process (l, r, 4096);
+    h.engine.runs.clear();
+    h.engine.process (l.data(), r.data(), 512);
+    EXPECT_TRUE (std::all_of (h.engine.runs.begin() + 1, h.engine.runs.end(), [] (const auto& run) { return run.constant; }));
 }
 
 TEST (BlockFrame, ResetRequestConsumedOnceEvenByAnEmptyBlock)
