@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -30,6 +31,93 @@ inline float minOf (float a, float b) noexcept { return b < a ? b : a; }
 inline float maxOf (float a, float b) noexcept { return b > a ? b : a; }
 
 inline float clampUnit (float x) noexcept { return minOf (maxOf (x, -1.0f), 1.0f); }
+
+// TptSvf::process split in two: its coefficients for a whole run (a loop the compiler vectorises),
+// then the same state update with them, sample by sample.
+inline void svfCoefficientsForRun (const float* cutoffHz, float k, float sampleRate, int from, int n,
+                                   float* __restrict h, float* __restrict gh, float* __restrict g2h) noexcept
+{
+    for (int i = from; i < n; ++i)
+    {
+        float fc = cutoffHz[i];
+        fc = fc > 0.45f * sampleRate ? 0.45f * sampleRate : (fc >= 10.0f ? fc : 10.0f);
+        const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
+        const double r = 1.0 / (D * D + N * (N + (double) k * D));
+        h[i] = (float) (D * D * r);
+        gh[i] = (float) (N * D * r);
+        g2h[i] = (float) (N * N * r);
+    }
+}
+
+inline void svfStep (TptSvf& f, float x, float h, float gh, float g2h, float k) noexcept
+{
+    const float w1 = h * f.s1 + gh * (x - f.s2);
+    const float w2 = f.s2 + gh * f.s1 + g2h * (x - f.s2);
+    f.bp = w1;
+    f.lp = w2;
+    f.hp = x - k * w1 - w2;
+    f.s1 = 2.0f * w1 - f.s1;
+    f.s2 = 2.0f * w2 - f.s2;
+}
+
+inline void svfStep (TptSvf& f, float x, const GorvelEngine::SvfRun& c, int i, float k) noexcept
+{
+    svfStep (f, x, c.h[i], c.gh[i], c.g2h[i], k);
+}
+
+// DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
+void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
+{
+    const auto size = (std::int32_t) line.buffer.size();
+    std::int32_t w = line.writePos;
+    for (int i = from; i < n; ++i)
+    {
+        taps.write[i] = w;
+        if (size < 4)
+        {
+            taps.first[i] = taps.second[i] = 0;
+            taps.frac[i] = 0.0f;
+            continue;
+        }
+        const float maxDelay = (float) (size - 3);
+        const float ds = delaySamples[i];
+        const float d = ds > maxDelay ? maxDelay : (ds >= 1.0f ? ds : 1.0f);
+        float pos = (float) w - d;
+        if (pos < 0.0f)
+            pos += (float) size;
+        auto j = (std::int32_t) pos;
+        taps.frac[i] = pos - (float) j;
+        j = j >= size ? j - size : j;
+        taps.first[i] = j;
+        taps.second[i] = j + 1 >= size ? j + 1 - size : j + 1;
+        w = w + 1 == size ? 0 : w + 1;
+    }
+    taps.write[n] = w;
+}
+
+constexpr float silentLine[2] {};
+
+// A line as the sample loop sees it: never-prepared lines read silence and write nowhere that is heard.
+struct LineAccess
+{
+    const float* readFrom;
+    float* writeTo;
+
+    LineAccess (DelayBuffer& line, float& discard) noexcept
+        : readFrom (line.buffer.size() >= 4 ? line.buffer.data() : silentLine),
+          writeTo (line.buffer.empty() ? &discard : line.buffer.data())
+    {
+    }
+
+    float read (const GorvelEngine::LineTaps& t, int i) const noexcept
+    {
+        const float a = readFrom[t.first[i]];
+        const float b = readFrom[t.second[i]];
+        return a + (b - a) * t.frac[i];
+    }
+
+    void write (const GorvelEngine::LineTaps& t, int i, float x) const noexcept { writeTo[t.write[i]] = x; }
+};
 } // namespace
 
 void GorvelEngine::Coefficients::update (const float* sm, float fs) noexcept
@@ -67,125 +155,6 @@ void GorvelEngine::Coefficients::update (const float* sm, float fs) noexcept
     {
         echodamp = sm[Row::echodamp];
         echoDamp = onePoleCorner (std::fmax (1.0f, 500.0f + 12000.0f * (1.0f - echodamp)), fs);
-    }
-}
-
-void GorvelEngine::processVoices (const float* sm, const float* input, const float* lfo, const float* walk, const float* spreadAmount,
-                                  float* output) noexcept
-{
-    // The two voices run stage by stage in lockstep, so that their dependency chains overlap.
-    const float fs = sampleRate;
-    coefficients.update (sm, fs);
-    const auto& c = coefficients;
-    const float gurgleLift = sm[Row::gurgle] * gurgleEnvelope;
-
-    float x[2], fres[2], air[2], excitation[2];
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        x[v] = input[v] * sm[Row::input];
-        envelopeStep (voice.inputEnvelope, x[v], c.attack, c.release);
-
-        const float f0 = sm[Row::deepres] * c.liquidScale
-                       * (1.0f + 0.08f * sm[Row::swirl] * lfo[v] + 0.04f * sm[Row::turbulence] * walk[v] + 0.3f * gurgleLift);
-        fres[v] = f0 > 2000.0f ? 2000.0f : (f0 >= 20.0f ? f0 : 20.0f);
-    }
-
-    // Both voices draw the same noise into the same band-pass (same seed, same cutoff, cleared together),
-    // so the right voice's air filter and noise are copies of the left's.
-    voices[0].airFilter.process (voices[0].noise.uniform (-1.0f, 1.0f), c.airCutoff, 1.2f, fs);
-    voices[1].airFilter = voices[0].airFilter;
-    voices[1].noise = voices[0].noise;
-
-    for (int v = 0; v < 2; ++v)
-    {
-        // The air only blows while the input, a switch or a gurgle burst drives it.
-        air[v] = voices[v].airFilter.bp * sm[Row::blow]
-               * (4.0f * voices[v].inputEnvelope + (pressureOn ? 0.04f : 0.0f) + (screamOn ? 0.03f : 0.0f) + 0.5f * gurgleLift)
-               * (1.0f + sm[Row::airflow] * lfo[v]) * (1.0f + 0.5f * sm[Row::turbulence] * walk[v])
-               * (screamOn ? 2.0f : 1.0f);
-        excitation[v] = 0.5f * x[v] + air[v];
-    }
-
-    // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
-    const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
-    float res[2], hollow[2] {}, whistleOut[2] {}, sub[2] {}, glass[2] {};
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        const float period = fs / fres[v];
-
-        onePoleStep (voice.tubeDamp, voice.tubeLine.read (period), c.loopDamp);
-        const float tube = softSaturate (loopGain * voice.tubeDamp + excitation[v]);
-        voice.tubeLine.write (finiteOrZero (tube));
-
-        // Negative feedback over half a period rings at the same pitch with odd harmonics only.
-        onePoleStep (voice.halfDamp, voice.halfLine.read (0.5f * period), c.loopDamp);
-        const float half = softSaturate (excitation[v] - loopGain * voice.halfDamp);
-        voice.halfLine.write (finiteOrZero (half));
-
-        res[v] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
-        voice.resonanceLevel = std::fabs (res[v]);
-    }
-
-    if (sm[Row::hollowbass] > stageThreshold)
-        for (int v = 0; v < 2; ++v)
-        {
-            voices[v].hollowFilter.process (excitation[v], 0.5f * fres[v], 0.06f, fs);
-            hollow[v] = voices[v].hollowFilter.bp * 0.06f * sm[Row::hollowbass] * 6.0f;
-        }
-
-    if (sm[Row::whistle] > stageThreshold)
-        for (int v = 0; v < 2; ++v)
-        {
-            auto& filter = voices[v].whistleFilter;
-            filter.process (0.1f * x[v] + 3.0f * air[v], minOf (9000.0f, 8.0f * fres[v]), 0.015f, fs);
-            whistleOut[v] = softSaturate (filter.bp * 0.015f * 20.0f) * sm[Row::whistle];
-        }
-
-    if (sm[Row::subblow] > stageThreshold)
-        for (int v = 0; v < 2; ++v)
-        {
-            auto& voice = voices[v];
-            voice.subPhase = wrapPhase (voice.subPhase + 0.5f * fres[v] / fs);
-            sub[v] = fastSin (twoPi * voice.subPhase) * minOf (1.0f, 3.0f * voice.inputEnvelope) * sm[Row::subblow] * 0.8f;
-        }
-
-    if (sm[Row::glassres] > stageThreshold)
-    {
-        // Only the input above about 2 kHz strikes the glass.
-        constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
-        float glassIn[2], modeSum[2] { 0.0f, 0.0f };
-        for (int v = 0; v < 2; ++v)
-        {
-            onePoleStep (voices[v].glassLowpass, x[v], c.glassCorner);
-            glassIn[v] = (x[v] - voices[v].glassLowpass) * sm[Row::glassres];
-        }
-        for (int j = 0; j < 3; ++j)
-            for (int v = 0; v < 2; ++v)
-            {
-                voices[v].glassModes[j].process (glassIn[v], minOf (0.4f * fs, 2.0f * fres[v] * modeRatios[j]), 0.003f, fs);
-                modeSum[v] += voices[v].glassModes[j].bp;
-            }
-        for (int v = 0; v < 2; ++v)
-            glass[v] = 0.003f * modeSum[v] * 30.0f * sm[Row::glassres];
-    }
-
-    const float overdrive = sm[Row::overdrive];
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        const float driven = softSaturate ((glass[v] + hollow[v] + res[v] + whistleOut[v] + sub[v]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
-        onePoleStep (voice.toneLowpass, driven, c.toneDamp);
-
-        // The echo keeps a little feedback even when it is not heard.
-        const float echoDelay = fs * sm[Row::echotime] * 0.001f * (1.0f + 0.25f * spreadAmount[v]);
-        onePoleStep (voice.echoLowpass, voice.echoLine.read (echoDelay), c.echoDamp);
-        voice.echoLine.write (finiteOrZero (voice.toneLowpass + voice.echoLowpass * (0.2f + 0.65f * sm[Row::hollowecho])));
-        const float y = voice.toneLowpass + voice.echoLowpass * sm[Row::hollowecho];
-
-        const float wet = voice.dcBlocker.process (y);
-        output[v] = ::outputStage (x[v], wet, sm[Row::mix], sm[Row::output], sm[Row::ceiling]);
     }
 }
 
@@ -242,64 +211,372 @@ void GorvelEngine::beginBlock (bool screamSwitch, bool pressureSwitch) noexcept
 
 void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        processSample (rows.at (i), left[i], right[i], left[i], right[i]);
+    if (n <= 0)
+        return;
+    modulatorsForRun (n, rows);
+    rowsForRun (n, rows);
+    for (int from = 0; from < n;)
+    {
+        voicesInputForRun (left, right, from, n);
+        from = voicesForRun (left, right, from, n, rows);
+    }
 }
 
-void GorvelEngine::processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept
+void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
 {
     const float fs = sampleRate;
-    const float turbulence = p[Row::turbulence];
+    auto& airNoise = voices[0].noise;
 
-    jitter += (0.5f * lfoNoise.uniform (-1.0f, 1.0f) - jitter) * 0.0005f * (1.0f + 20.0f * turbulence);
-
-    lfoPhase += (1.0f + 0.75f * turbulence * jitter) * p[Row::pulserate] / fs;
-    if (lfoPhase >= 1.0f)
+    for (int i = 0; i < n; ++i)
     {
-        lfoPhase = wrapPhase (lfoPhase);
-        lfoNoise.uniform (-1.0f, 1.0f); // unused, but the jitter draws that follow depend on it
+        const float* p = rows.at (i);
+        const float turbulence = p[Row::turbulence];
+
+        jitter += (0.5f * lfoNoise.uniform (-1.0f, 1.0f) - jitter) * 0.0005f * (1.0f + 20.0f * turbulence);
+
+        lfoPhase += (1.0f + 0.75f * turbulence * jitter) * p[Row::pulserate] / fs;
+        if (lfoPhase >= 1.0f)
+        {
+            lfoPhase = wrapPhase (lfoPhase);
+            lfoNoise.uniform (-1.0f, 1.0f); // unused, but the jitter draws that follow depend on it
+        }
+        run.lfoPhase[0][i] = lfoPhase;
+        run.lfoPhase[1][i] = wrapPhase (lfoPhase + 0.35f * p[Row::spread]);
+        run.lfoOffset[i] = 0.3f * turbulence * jitter;
+
+        const float walkRate = 30.0f * turbulence + 3.0f;
+        if (--walkCountdown <= 0)
+        {
+            walkTarget = walkNoise.uniform (-1.0f, 1.0f);
+            walkCountdown = (std::int32_t) (fs / maxOf (walkRate, 0.1f));
+        }
+        if (! (walkRate == walkGlideRate && fs == walkGlideFs))
+        {
+            walkGlideRate = walkRate;
+            walkGlideFs = fs;
+            walkGlide = onePoleCorner (maxOf (2.0f * walkRate, 1.0f), fs);
+        }
+        walkValue += (walkTarget - walkValue) * walkGlide;
+        run.walk[0][i] = walkValue;
+        run.walk[1][i] = -walkValue;
+
+        const float burstDraw = gurgleNoise.uniform (0.0f, 1.0f);
+        run.gurgleHit[i] = 7.0f * p[Row::gurgle] / fs > burstDraw;
+
+        // Both voices draw the same air noise (same seed), so the right voice's is a copy of the left's.
+        run.airNoise[i] = airNoise.uniform (-1.0f, 1.0f);
     }
+    voices[1].noise = airNoise;
 
-    const float offset = 0.3f * turbulence * jitter;
-    const float lfoL = clampUnit (fastSin (twoPi * lfoPhase) + offset);
-    const float lfoR = clampUnit (fastSin (twoPi * wrapPhase (lfoPhase + 0.35f * p[Row::spread])) + offset);
-
-    const float walkRate = 30.0f * turbulence + 3.0f;
-    if (--walkCountdown <= 0)
-    {
-        walkTarget = walkNoise.uniform (-1.0f, 1.0f);
-        walkCountdown = (std::int32_t) (fs / maxOf (walkRate, 0.1f));
-    }
-    if (! (walkRate == walkGlideRate && fs == walkGlideFs))
-    {
-        walkGlideRate = walkRate;
-        walkGlideFs = fs;
-        walkGlide = onePoleCorner (maxOf (2.0f * walkRate, 1.0f), fs);
-    }
-    walkValue += (walkTarget - walkValue) * walkGlide;
-
-    const float burstDraw = gurgleNoise.uniform (0.0f, 1.0f);
-    if (7.0f * p[Row::gurgle] / fs > burstDraw)
-        gurgleEnvelope = 1.0f;
-    gurgleEnvelope *= gurgleDecay;
-
-    const float input[2] { inL, inR }, lfo[2] { lfoL, lfoR }, walk[2] { walkValue, -walkValue };
-    const float spreadAmount[2] { 0.0f, p[Row::spread] };
-    float output[2];
-    processVoices (p, input, lfo, walk, spreadAmount, output);
-    outL = output[0];
-    outR = output[1];
-
-    if (! std::isfinite (outL) || ! std::isfinite (outR))
-    {
-        reset();
-        outL = outR = 0.0f;
-    }
-
-    resonancePeak = maxOf (resonancePeak, voices[0].resonanceLevel);
-    leftLfo = lfoL;
+    for (int v = 0; v < 2; ++v)
+        for (int i = 0; i < n; ++i)
+            run.lfo[v][i] = clampUnit (fastSin (twoPi * run.lfoPhase[v][i]) + run.lfoOffset[i]);
+    leftLfo = run.lfo[0][n - 1];
 }
 
+void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
+{
+    static constexpr int rowOf[] = { Row::input, Row::deepres, Row::swirl, Row::turbulence, Row::gurgle, Row::blow,
+                                     Row::airflow, Row::subblow, Row::glassres, Row::hollowbass, Row::whistle,
+                                     Row::echotime, Row::spread };
+    static_assert (std::size (rowOf) == runLiquidScale);
+
+    const float fs = sampleRate;
+    auto& c = coefficients;
+    if (rows.isConstant())
+    {
+        c.update (rows.base, fs);
+        for (int r = 0; r < runLiquidScale; ++r)
+            std::fill (run.rows[r], run.rows[r] + n, rows.base[rowOf[r]]);
+        std::fill (run.rows[runLiquidScale], run.rows[runLiquidScale] + n, c.liquidScale);
+        std::fill (run.rows[runAirCutoff], run.rows[runAirCutoff] + n, c.airCutoff);
+        std::fill (run.rows[runLoopDamp], run.rows[runLoopDamp] + n, c.loopDamp);
+        std::fill (run.rows[runToneDamp], run.rows[runToneDamp] + n, c.toneDamp);
+        std::fill (run.rows[runEchoDamp], run.rows[runEchoDamp] + n, c.echoDamp);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float* p = rows.at (i);
+        c.update (p, fs);
+        for (int r = 0; r < runLiquidScale; ++r)
+            run.rows[r][i] = p[rowOf[r]];
+        run.rows[runLiquidScale][i] = c.liquidScale;
+        run.rows[runAirCutoff][i] = c.airCutoff;
+        run.rows[runLoopDamp][i] = c.loopDamp;
+        run.rows[runToneDamp][i] = c.toneDamp;
+        run.rows[runEchoDamp][i] = c.echoDamp;
+    }
+}
+
+void GorvelEngine::voicesInputForRun (const float* left, const float* right, int from, int n) noexcept
+{
+    const float fs = sampleRate;
+    const auto& c = coefficients;
+    const auto& rw = run.rows;
+
+    float envelope = gurgleEnvelope;
+    for (int i = from; i < n; ++i)
+    {
+        if (run.gurgleHit[i])
+            envelope = 1.0f;
+        envelope *= gurgleDecay;
+        run.gurgleLift[i] = rw[runGurgle][i] * envelope;
+    }
+    gurgleEnvelope = envelope;
+
+    // The air filter's cutoff only moves with its row, so its coefficients are mostly computed once.
+    {
+        TptSvf air = voices[0].airFilter;
+        float cutoff = Coefficients::unset, h = 0.0f, gh = 0.0f, g2h = 0.0f;
+        for (int i = from; i < n; ++i)
+        {
+            if (! (rw[runAirCutoff][i] == cutoff))
+            {
+                cutoff = rw[runAirCutoff][i];
+                svfCoefficientsForRun (&cutoff, 1.2f, fs, 0, 1, &h, &gh, &g2h);
+            }
+            svfStep (air, run.airNoise[i], h, gh, g2h, 1.2f);
+            run.airBand[i] = air.bp;
+        }
+        voices[0].airFilter = voices[1].airFilter = air;
+    }
+
+    const float pressureAir = pressureOn ? 0.04f : 0.0f, screamAir = screamOn ? 0.03f : 0.0f;
+    const float screamGain = screamOn ? 2.0f : 1.0f;
+    constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
+
+    bool hollowOn = false, whistleOn = false, glassOn = false;
+    for (int i = from; i < n; ++i)
+    {
+        hollowOn |= rw[runHollowbass][i] > stageThreshold;
+        whistleOn |= rw[runWhistle][i] > stageThreshold;
+        glassOn |= rw[runGlassres][i] > stageThreshold;
+    }
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        auto& vr = run.voice[v];
+        const float* input = v == 0 ? left : right;
+        const float* lfo = run.lfo[v];
+        const float* walk = run.walk[v];
+
+        float inputEnvelope = voice.inputEnvelope;
+        for (int i = from; i < n; ++i)
+        {
+            vr.x[i] = input[i] * rw[runInput][i];
+            envelopeStep (inputEnvelope, vr.x[i], c.attack, c.release);
+            vr.envelope[i] = inputEnvelope;
+        }
+        voice.inputEnvelope = inputEnvelope;
+
+        for (int i = from; i < n; ++i)
+        {
+            const float gurgleLift = run.gurgleLift[i];
+            const float f0 = rw[runDeepres][i] * rw[runLiquidScale][i]
+                           * (1.0f + 0.08f * rw[runSwirl][i] * lfo[i] + 0.04f * rw[runTurbulence][i] * walk[i] + 0.3f * gurgleLift);
+            vr.fres[i] = f0 > 2000.0f ? 2000.0f : (f0 >= 20.0f ? f0 : 20.0f);
+
+            // The air only blows while the input, a switch or a gurgle burst drives it.
+            const float air = run.airBand[i] * rw[runBlow][i]
+                            * (4.0f * vr.envelope[i] + pressureAir + screamAir + 0.5f * gurgleLift)
+                            * (1.0f + rw[runAirflow][i] * lfo[i]) * (1.0f + 0.5f * rw[runTurbulence][i] * walk[i])
+                            * screamGain;
+            vr.excitation[i] = 0.5f * vr.x[i] + air;
+            vr.whistleIn[i] = 0.1f * vr.x[i] + 3.0f * air;
+            vr.delay[i] = fs / vr.fres[i];
+        }
+        tapsForRun (voice.tubeLine, vr.delay, from, n, vr.tube);
+        for (int i = from; i < n; ++i)
+            vr.delay[i] *= 0.5f;
+        tapsForRun (voice.halfLine, vr.delay, from, n, vr.half);
+
+        // The echo keeps a little feedback even when it is not heard.
+        for (int i = from; i < n; ++i)
+        {
+            const float spreadAmount = v == 0 ? 0.0f : rw[runSpread][i];
+            vr.delay[i] = fs * rw[runEchotime][i] * 0.001f * (1.0f + 0.25f * spreadAmount);
+        }
+        tapsForRun (voice.echoLine, vr.delay, from, n, vr.echo);
+
+        if (hollowOn)
+        {
+            for (int i = from; i < n; ++i)
+                vr.cutoff[i] = 0.5f * vr.fres[i];
+            svfCoefficientsForRun (vr.cutoff, 0.06f, fs, from, n, vr.hollow.h, vr.hollow.gh, vr.hollow.g2h);
+        }
+
+        if (whistleOn)
+        {
+            for (int i = from; i < n; ++i)
+                vr.cutoff[i] = minOf (9000.0f, 8.0f * vr.fres[i]);
+            svfCoefficientsForRun (vr.cutoff, 0.015f, fs, from, n, vr.whistle.h, vr.whistle.gh, vr.whistle.g2h);
+        }
+
+        float subPhase = voice.subPhase;
+        for (int i = from; i < n; ++i)
+        {
+            vr.sub[i] = 0.0f;
+            const float subblow = rw[runSubblow][i];
+            if (subblow > stageThreshold)
+            {
+                subPhase = wrapPhase (subPhase + 0.5f * vr.fres[i] / fs);
+                vr.sub[i] = fastSin (twoPi * subPhase) * minOf (1.0f, 3.0f * vr.envelope[i]) * subblow * 0.8f;
+            }
+        }
+        voice.subPhase = subPhase;
+
+        if (glassOn)
+        {
+            // Only the input above about 2 kHz strikes the glass.
+            float glassLowpass = voice.glassLowpass;
+            for (int i = from; i < n; ++i)
+            {
+                vr.glassIn[i] = 0.0f;
+                if (rw[runGlassres][i] > stageThreshold)
+                {
+                    onePoleStep (glassLowpass, vr.x[i], c.glassCorner);
+                    vr.glassIn[i] = (vr.x[i] - glassLowpass) * rw[runGlassres][i];
+                }
+            }
+            voice.glassLowpass = glassLowpass;
+
+            for (int j = 0; j < 3; ++j)
+            {
+                for (int i = from; i < n; ++i)
+                    vr.cutoff[i] = minOf (0.4f * fs, 2.0f * vr.fres[i] * modeRatios[j]);
+                svfCoefficientsForRun (vr.cutoff, 0.003f, fs, from, n, vr.glass[j].h, vr.glass[j].gh, vr.glass[j].g2h);
+            }
+        }
+    }
+}
+
+int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
+{
+    struct State
+    {
+        float tubeDamp, halfDamp, toneLowpass, echoLowpass;
+        TptSvf hollow, whistle, glass[3];
+        DcBlocker dcBlocker;
+        float resonanceLevel;
+    };
+
+    State st[2];
+    for (int v = 0; v < 2; ++v)
+    {
+        const auto& voice = voices[v];
+        st[v] = { voice.tubeDamp, voice.halfDamp, voice.toneLowpass, voice.echoLowpass, voice.hollowFilter,
+                  voice.whistleFilter, { voice.glassModes[0], voice.glassModes[1], voice.glassModes[2] },
+                  voice.dcBlocker, voice.resonanceLevel };
+    }
+    const LineAccess tubeLine[2] { { voices[0].tubeLine, discardedWrite }, { voices[1].tubeLine, discardedWrite } };
+    const LineAccess halfLine[2] { { voices[0].halfLine, discardedWrite }, { voices[1].halfLine, discardedWrite } };
+    const LineAccess echoLine[2] { { voices[0].echoLine, discardedWrite }, { voices[1].echoLine, discardedWrite } };
+    const auto& rw = run.rows;
+
+    int end = n;
+    bool broken = false;
+    for (int i = from; i < n; ++i)
+    {
+        const float* sm = rows.at (i);
+
+        // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
+        const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
+        const float loopDamp = rw[runLoopDamp][i];
+        const float overdrive = sm[Row::overdrive];
+        float output[2];
+        for (int v = 0; v < 2; ++v)
+        {
+            auto& s = st[v];
+            const auto& vr = run.voice[v];
+            const float excitation = vr.excitation[i];
+
+            onePoleStep (s.tubeDamp, tubeLine[v].read (vr.tube, i), loopDamp);
+            const float tube = softSaturate (loopGain * s.tubeDamp + excitation);
+            tubeLine[v].write (vr.tube, i, finiteOrZero (tube));
+
+            // Negative feedback over half a period rings at the same pitch with odd harmonics only.
+            onePoleStep (s.halfDamp, halfLine[v].read (vr.half, i), loopDamp);
+            const float half = softSaturate (excitation - loopGain * s.halfDamp);
+            halfLine[v].write (vr.half, i, finiteOrZero (half));
+
+            const float res = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
+            s.resonanceLevel = std::fabs (res);
+
+            float hollow = 0.0f, whistleOut = 0.0f, glass = 0.0f;
+            if (sm[Row::hollowbass] > stageThreshold)
+            {
+                svfStep (s.hollow, excitation, vr.hollow, i, 0.06f);
+                hollow = s.hollow.bp * 0.06f * sm[Row::hollowbass] * 6.0f;
+            }
+
+            if (sm[Row::whistle] > stageThreshold)
+            {
+                svfStep (s.whistle, vr.whistleIn[i], vr.whistle, i, 0.015f);
+                whistleOut = softSaturate (s.whistle.bp * 0.015f * 20.0f) * sm[Row::whistle];
+            }
+
+            if (sm[Row::glassres] > stageThreshold)
+            {
+                float modeSum = 0.0f;
+                for (int j = 0; j < 3; ++j)
+                {
+                    svfStep (s.glass[j], vr.glassIn[i], vr.glass[j], i, 0.003f);
+                    modeSum += s.glass[j].bp;
+                }
+                glass = 0.003f * modeSum * 30.0f * sm[Row::glassres];
+            }
+
+            const float driven = softSaturate ((glass + hollow + res + whistleOut + vr.sub[i]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
+            onePoleStep (s.toneLowpass, driven, rw[runToneDamp][i]);
+
+            onePoleStep (s.echoLowpass, echoLine[v].read (vr.echo, i), rw[runEchoDamp][i]);
+            echoLine[v].write (vr.echo, i, finiteOrZero (s.toneLowpass + s.echoLowpass * (0.2f + 0.65f * sm[Row::hollowecho])));
+            const float y = s.toneLowpass + s.echoLowpass * sm[Row::hollowecho];
+
+            const float wet = s.dcBlocker.process (y);
+            output[v] = ::outputStage (vr.x[i], wet, sm[Row::mix], sm[Row::output], sm[Row::ceiling]);
+        }
+
+        left[i] = output[0];
+        right[i] = output[1];
+        if (! std::isfinite (output[0]) || ! std::isfinite (output[1]))
+        {
+            left[i] = right[i] = 0.0f;
+            end = i + 1;
+            broken = true;
+            break;
+        }
+        resonancePeak = maxOf (resonancePeak, st[0].resonanceLevel);
+    }
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        const auto& s = st[v];
+        const auto& vr = run.voice[v];
+        voice.tubeDamp = s.tubeDamp;
+        voice.halfDamp = s.halfDamp;
+        voice.toneLowpass = s.toneLowpass;
+        voice.echoLowpass = s.echoLowpass;
+        voice.hollowFilter = s.hollow;
+        voice.whistleFilter = s.whistle;
+        for (int j = 0; j < 3; ++j)
+            voice.glassModes[j] = s.glass[j];
+        voice.dcBlocker = s.dcBlocker;
+        voice.resonanceLevel = s.resonanceLevel;
+        voice.tubeLine.writePos = vr.tube.write[end];
+        voice.halfLine.writePos = vr.half.write[end];
+        voice.echoLine.writePos = vr.echo.write[end];
+    }
+
+    // A non-finite output mutes its sample and clears the voices; the run goes on from the next sample.
+    if (broken)
+        reset();
+    return end;
+}
 float GorvelEngine::traceValueA() const noexcept
 {
     return smoothed[Row::airflow] * leftLfo;
