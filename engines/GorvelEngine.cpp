@@ -37,10 +37,13 @@ inline float clampUnit (float x) noexcept { return minOf (maxOf (x, -1.0f), 1.0f
 inline void svfCoefficientsForRun (const float* cutoffHz, float k, float sampleRate, int from, int n,
                                    float* __restrict h, float* __restrict gh, float* __restrict g2h) noexcept
 {
+    const float highest = 0.45f * sampleRate;
     for (int i = from; i < n; ++i)
     {
-        float fc = cutoffHz[i];
-        fc = fc > 0.45f * sampleRate ? 0.45f * sampleRate : (fc >= 10.0f ? fc : 10.0f);
+        // Two selects rather than the nested branch, so the loop vectorises; NaN still falls to 10 Hz.
+        const float wanted = cutoffHz[i];
+        const float atLeastTen = wanted >= 10.0f ? wanted : 10.0f;
+        const float fc = wanted > highest ? highest : atLeastTen;
         const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
         const double r = 1.0 / (D * D + N * (N + (double) k * D));
         h[i] = (float) (D * D * r);
@@ -278,7 +281,8 @@ void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
 {
     static constexpr int rowOf[] = { Row::input, Row::deepres, Row::swirl, Row::turbulence, Row::gurgle, Row::blow,
                                      Row::airflow, Row::subblow, Row::glassres, Row::hollowbass, Row::whistle,
-                                     Row::echotime, Row::spread };
+                                     Row::echotime, Row::spread, Row::overdrive, Row::hollowecho, Row::mix,
+                                     Row::output, Row::ceiling };
     static_assert (std::size (rowOf) == runLiquidScale);
 
     const float fs = sampleRate;
@@ -315,32 +319,59 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
     const float fs = sampleRate;
     const auto& c = coefficients;
     const auto& rw = run.rows;
+    const float* input[2] { left, right };
 
-    float envelope = gurgleEnvelope;
-    for (int i = from; i < n; ++i)
+    // The short recurrences that only the input and the modulators drive, in one loop so that they overlap:
+    // the gurgle envelope, the air band-pass, and each voice's input envelope and glass strike.
     {
-        if (run.gurgleHit[i])
-            envelope = 1.0f;
-        envelope *= gurgleDecay;
-        run.gurgleLift[i] = rw[runGurgle][i] * envelope;
-    }
-    gurgleEnvelope = envelope;
-
-    // The air filter's cutoff only moves with its row, so its coefficients are mostly computed once.
-    {
+        float gurgle = gurgleEnvelope;
         TptSvf air = voices[0].airFilter;
-        float cutoff = Coefficients::unset, h = 0.0f, gh = 0.0f, g2h = 0.0f;
+        // The air filter's cutoff only moves with its row, so its coefficients are mostly computed once.
+        float airCutoff = Coefficients::unset, h = 0.0f, gh = 0.0f, g2h = 0.0f;
+        float inputEnvelope[2] { voices[0].inputEnvelope, voices[1].inputEnvelope };
+        float glassLowpass[2] { voices[0].glassLowpass, voices[1].glassLowpass };
+
         for (int i = from; i < n; ++i)
         {
-            if (! (rw[runAirCutoff][i] == cutoff))
+            if (run.gurgleHit[i])
+                gurgle = 1.0f;
+            gurgle *= gurgleDecay;
+            run.gurgleLift[i] = rw[runGurgle][i] * gurgle;
+
+            if (! (rw[runAirCutoff][i] == airCutoff))
             {
-                cutoff = rw[runAirCutoff][i];
-                svfCoefficientsForRun (&cutoff, 1.2f, fs, 0, 1, &h, &gh, &g2h);
+                airCutoff = rw[runAirCutoff][i];
+                svfCoefficientsForRun (&airCutoff, 1.2f, fs, 0, 1, &h, &gh, &g2h);
             }
             svfStep (air, run.airNoise[i], h, gh, g2h, 1.2f);
             run.airBand[i] = air.bp;
+
+            const float glassres = rw[runGlassres][i];
+            for (int v = 0; v < 2; ++v)
+            {
+                auto& vr = run.voice[v];
+                const float x = input[v][i] * rw[runInput][i];
+                vr.x[i] = x;
+                envelopeStep (inputEnvelope[v], x, c.attack, c.release);
+                vr.envelope[i] = inputEnvelope[v];
+
+                // Only the input above about 2 kHz strikes the glass.
+                vr.glassIn[i] = 0.0f;
+                if (glassres > stageThreshold)
+                {
+                    onePoleStep (glassLowpass[v], x, c.glassCorner);
+                    vr.glassIn[i] = (x - glassLowpass[v]) * glassres;
+                }
+            }
         }
+
+        gurgleEnvelope = gurgle;
         voices[0].airFilter = voices[1].airFilter = air;
+        for (int v = 0; v < 2; ++v)
+        {
+            voices[v].inputEnvelope = inputEnvelope[v];
+            voices[v].glassLowpass = glassLowpass[v];
+        }
     }
 
     const float pressureAir = pressureOn ? 0.04f : 0.0f, screamAir = screamOn ? 0.03f : 0.0f;
@@ -359,18 +390,8 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
     {
         auto& voice = voices[v];
         auto& vr = run.voice[v];
-        const float* input = v == 0 ? left : right;
         const float* lfo = run.lfo[v];
         const float* walk = run.walk[v];
-
-        float inputEnvelope = voice.inputEnvelope;
-        for (int i = from; i < n; ++i)
-        {
-            vr.x[i] = input[i] * rw[runInput][i];
-            envelopeStep (inputEnvelope, vr.x[i], c.attack, c.release);
-            vr.envelope[i] = inputEnvelope;
-        }
-        voice.inputEnvelope = inputEnvelope;
 
         for (int i = from; i < n; ++i)
         {
@@ -393,7 +414,6 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
             vr.delay[i] *= 0.5f;
         tapsForRun (voice.halfLine, vr.delay, from, n, vr.half);
 
-        // The echo keeps a little feedback even when it is not heard.
         for (int i = from; i < n; ++i)
         {
             const float spreadAmount = v == 0 ? 0.0f : rw[runSpread][i];
@@ -415,69 +435,55 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
             svfCoefficientsForRun (vr.cutoff, 0.015f, fs, from, n, vr.whistle.h, vr.whistle.gh, vr.whistle.g2h);
         }
 
-        float subPhase = voice.subPhase;
-        for (int i = from; i < n; ++i)
-        {
-            vr.sub[i] = 0.0f;
-            const float subblow = rw[runSubblow][i];
-            if (subblow > stageThreshold)
-            {
-                subPhase = wrapPhase (subPhase + 0.5f * vr.fres[i] / fs);
-                vr.sub[i] = fastSin (twoPi * subPhase) * minOf (1.0f, 3.0f * vr.envelope[i]) * subblow * 0.8f;
-            }
-        }
-        voice.subPhase = subPhase;
-
         if (glassOn)
-        {
-            // Only the input above about 2 kHz strikes the glass.
-            float glassLowpass = voice.glassLowpass;
-            for (int i = from; i < n; ++i)
-            {
-                vr.glassIn[i] = 0.0f;
-                if (rw[runGlassres][i] > stageThreshold)
-                {
-                    onePoleStep (glassLowpass, vr.x[i], c.glassCorner);
-                    vr.glassIn[i] = (vr.x[i] - glassLowpass) * rw[runGlassres][i];
-                }
-            }
-            voice.glassLowpass = glassLowpass;
-
             for (int j = 0; j < 3; ++j)
             {
                 for (int i = from; i < n; ++i)
                     vr.cutoff[i] = minOf (0.4f * fs, 2.0f * vr.fres[i] * modeRatios[j]);
                 svfCoefficientsForRun (vr.cutoff, 0.003f, fs, from, n, vr.glass[j].h, vr.glass[j].gh, vr.glass[j].g2h);
             }
+    }
+
+    // Both voices' sub phases in one loop, so that their chains overlap.
+    float subPhase[2] { voices[0].subPhase, voices[1].subPhase };
+    for (int i = from; i < n; ++i)
+    {
+        const float subblow = rw[runSubblow][i];
+        for (int v = 0; v < 2; ++v)
+        {
+            auto& vr = run.voice[v];
+            vr.sub[i] = 0.0f;
+            if (subblow > stageThreshold)
+            {
+                subPhase[v] = wrapPhase (subPhase[v] + 0.5f * vr.fres[i] / fs);
+                vr.sub[i] = fastSin (twoPi * subPhase[v]) * minOf (1.0f, 3.0f * vr.envelope[i]) * subblow * 0.8f;
+            }
         }
     }
+    for (int v = 0; v < 2; ++v)
+        voices[v].subPhase = subPhase[v];
 }
 
-int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
+// The loops and the filters that feed back, sample by sample; what they feed is worked after them.
+void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
 {
     struct State
     {
-        float tubeDamp, halfDamp, toneLowpass, echoLowpass;
+        float tubeDamp, halfDamp;
         TptSvf hollow, whistle, glass[3];
-        DcBlocker dcBlocker;
-        float resonanceLevel;
     };
 
     State st[2];
     for (int v = 0; v < 2; ++v)
     {
         const auto& voice = voices[v];
-        st[v] = { voice.tubeDamp, voice.halfDamp, voice.toneLowpass, voice.echoLowpass, voice.hollowFilter,
-                  voice.whistleFilter, { voice.glassModes[0], voice.glassModes[1], voice.glassModes[2] },
-                  voice.dcBlocker, voice.resonanceLevel };
+        st[v] = { voice.tubeDamp, voice.halfDamp, voice.hollowFilter, voice.whistleFilter,
+                  { voice.glassModes[0], voice.glassModes[1], voice.glassModes[2] } };
     }
     const LineAccess tubeLine[2] { { voices[0].tubeLine, discardedWrite }, { voices[1].tubeLine, discardedWrite } };
     const LineAccess halfLine[2] { { voices[0].halfLine, discardedWrite }, { voices[1].halfLine, discardedWrite } };
-    const LineAccess echoLine[2] { { voices[0].echoLine, discardedWrite }, { voices[1].echoLine, discardedWrite } };
     const auto& rw = run.rows;
 
-    int end = n;
-    bool broken = false;
     for (int i = from; i < n; ++i)
     {
         const float* sm = rows.at (i);
@@ -485,12 +491,10 @@ int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, Smoo
         // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
         const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
         const float loopDamp = rw[runLoopDamp][i];
-        const float overdrive = sm[Row::overdrive];
-        float output[2];
         for (int v = 0; v < 2; ++v)
         {
             auto& s = st[v];
-            const auto& vr = run.voice[v];
+            auto& vr = run.voice[v];
             const float excitation = vr.excitation[i];
 
             onePoleStep (s.tubeDamp, tubeLine[v].read (vr.tube, i), loopDamp);
@@ -502,23 +506,24 @@ int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, Smoo
             const float half = softSaturate (excitation - loopGain * s.halfDamp);
             halfLine[v].write (vr.half, i, finiteOrZero (half));
 
-            const float res = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
-            s.resonanceLevel = std::fabs (res);
+            vr.res[i] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
 
-            float hollow = 0.0f, whistleOut = 0.0f, glass = 0.0f;
-            if (sm[Row::hollowbass] > stageThreshold)
+            vr.hollowBand[i] = 0.0f;
+            if (rw[runHollowbass][i] > stageThreshold)
             {
                 svfStep (s.hollow, excitation, vr.hollow, i, 0.06f);
-                hollow = s.hollow.bp * 0.06f * sm[Row::hollowbass] * 6.0f;
+                vr.hollowBand[i] = s.hollow.bp;
             }
 
-            if (sm[Row::whistle] > stageThreshold)
+            vr.whistleBand[i] = 0.0f;
+            if (rw[runWhistle][i] > stageThreshold)
             {
                 svfStep (s.whistle, vr.whistleIn[i], vr.whistle, i, 0.015f);
-                whistleOut = softSaturate (s.whistle.bp * 0.015f * 20.0f) * sm[Row::whistle];
+                vr.whistleBand[i] = s.whistle.bp;
             }
 
-            if (sm[Row::glassres] > stageThreshold)
+            vr.glassSum[i] = 0.0f;
+            if (rw[runGlassres][i] > stageThreshold)
             {
                 float modeSum = 0.0f;
                 for (int j = 0; j < 3; ++j)
@@ -526,57 +531,122 @@ int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, Smoo
                     svfStep (s.glass[j], vr.glassIn[i], vr.glass[j], i, 0.003f);
                     modeSum += s.glass[j].bp;
                 }
-                glass = 0.003f * modeSum * 30.0f * sm[Row::glassres];
+                vr.glassSum[i] = modeSum;
             }
-
-            const float driven = softSaturate ((glass + hollow + res + whistleOut + vr.sub[i]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
-            onePoleStep (s.toneLowpass, driven, rw[runToneDamp][i]);
-
-            onePoleStep (s.echoLowpass, echoLine[v].read (vr.echo, i), rw[runEchoDamp][i]);
-            echoLine[v].write (vr.echo, i, finiteOrZero (s.toneLowpass + s.echoLowpass * (0.2f + 0.65f * sm[Row::hollowecho])));
-            const float y = s.toneLowpass + s.echoLowpass * sm[Row::hollowecho];
-
-            const float wet = s.dcBlocker.process (y);
-            output[v] = ::outputStage (vr.x[i], wet, sm[Row::mix], sm[Row::output], sm[Row::ceiling]);
         }
-
-        left[i] = output[0];
-        right[i] = output[1];
-        if (! std::isfinite (output[0]) || ! std::isfinite (output[1]))
-        {
-            left[i] = right[i] = 0.0f;
-            end = i + 1;
-            broken = true;
-            break;
-        }
-        resonancePeak = maxOf (resonancePeak, st[0].resonanceLevel);
     }
 
     for (int v = 0; v < 2; ++v)
     {
         auto& voice = voices[v];
         const auto& s = st[v];
-        const auto& vr = run.voice[v];
         voice.tubeDamp = s.tubeDamp;
         voice.halfDamp = s.halfDamp;
-        voice.toneLowpass = s.toneLowpass;
-        voice.echoLowpass = s.echoLowpass;
         voice.hollowFilter = s.hollow;
         voice.whistleFilter = s.whistle;
         for (int j = 0; j < 3; ++j)
             voice.glassModes[j] = s.glass[j];
-        voice.dcBlocker = s.dcBlocker;
-        voice.resonanceLevel = s.resonanceLevel;
+    }
+}
+
+// Tone, echo and the DC blocker: the echo is at least 10 ms, but a low sample rate makes that shorter than a run.
+void GorvelEngine::echoForRun (int from, int n) noexcept
+{
+    const auto& rw = run.rows;
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        auto& vr = run.voice[v];
+        const LineAccess echoLine { voice.echoLine, discardedWrite };
+        float toneLowpass = voice.toneLowpass, echoLowpass = voice.echoLowpass;
+        DcBlocker dcBlocker = voice.dcBlocker;
+        for (int i = from; i < n; ++i)
+        {
+            onePoleStep (toneLowpass, vr.driven[i], rw[runToneDamp][i]);
+
+            // The echo keeps a little feedback even when it is not heard.
+            onePoleStep (echoLowpass, echoLine.read (vr.echo, i), rw[runEchoDamp][i]);
+            echoLine.write (vr.echo, i, finiteOrZero (toneLowpass + echoLowpass * (0.2f + 0.65f * rw[runHollowecho][i])));
+            const float y = toneLowpass + echoLowpass * rw[runHollowecho][i];
+            vr.wet[i] = dcBlocker.process (y);
+        }
+        voice.toneLowpass = toneLowpass;
+        voice.echoLowpass = echoLowpass;
+        voice.dcBlocker = dcBlocker;
+    }
+}
+
+int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
+{
+    loopsAndFiltersForRun (from, n, rows);
+
+    const auto& rw = run.rows;
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& vr = run.voice[v];
+        for (int i = from; i < n; ++i)
+        {
+            const float hollowbass = rw[runHollowbass][i], whistle = rw[runWhistle][i], glassres = rw[runGlassres][i];
+            const float hollow = hollowbass > stageThreshold ? vr.hollowBand[i] * 0.06f * hollowbass * 6.0f : 0.0f;
+            const float whistleOut = whistle > stageThreshold ? softSaturate (vr.whistleBand[i] * 0.015f * 20.0f) * whistle : 0.0f;
+            const float glass = glassres > stageThreshold ? 0.003f * vr.glassSum[i] * 30.0f * glassres : 0.0f;
+            const float overdrive = rw[runOverdrive][i];
+            vr.driven[i] = softSaturate ((glass + hollow + vr.res[i] + whistleOut + vr.sub[i]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
+        }
+    }
+
+    echoForRun (from, n);
+
+    bool allFinite = true;
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& vr = run.voice[v];
+        for (int i = from; i < n; ++i)
+        {
+            vr.output[i] = ::outputStage (vr.x[i], vr.wet[i], rw[runMix][i], rw[runOutput][i], rw[runCeiling][i]);
+            allFinite &= vr.output[i] - vr.output[i] == 0.0f;
+        }
+    }
+
+    // A non-finite output mutes its sample and clears the voices; the run goes on from the next sample.
+    // Everything up to that sample was worked as if sample by sample, and the reset clears the rest.
+    int end = n;
+    if (! allFinite)
+        for (int i = from; i < n; ++i)
+            if (! std::isfinite (run.voice[0].output[i]) || ! std::isfinite (run.voice[1].output[i]))
+            {
+                end = i + 1;
+                break;
+            }
+
+    for (int i = from; i < end; ++i)
+    {
+        left[i] = run.voice[0].output[i];
+        right[i] = run.voice[1].output[i];
+    }
+
+    const int heard = allFinite ? end : end - 1;
+    for (int i = from; i < heard; ++i)
+        resonancePeak = maxOf (resonancePeak, std::fabs (run.voice[0].res[i]));
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        const auto& vr = run.voice[v];
+        voice.resonanceLevel = std::fabs (vr.res[end - 1]);
         voice.tubeLine.writePos = vr.tube.write[end];
         voice.halfLine.writePos = vr.half.write[end];
         voice.echoLine.writePos = vr.echo.write[end];
     }
 
-    // A non-finite output mutes its sample and clears the voices; the run goes on from the next sample.
-    if (broken)
+    if (heard < end)
+    {
+        left[end - 1] = right[end - 1] = 0.0f;
         reset();
+    }
     return end;
 }
+
 float GorvelEngine::traceValueA() const noexcept
 {
     return smoothed[Row::airflow] * leftLfo;

@@ -86,12 +86,16 @@ private:
     void voicesInputForRun (const float* left, const float* right, int from, int n) noexcept;
     // Returns where the run continues: n, or the sample after one whose output was not finite (the engine reset).
     int voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept;
+    void loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept;
+    void echoForRun (int from, int n) noexcept;
 
     struct VoiceRun
     {
         float x[maxRunLength], envelope[maxRunLength], fres[maxRunLength], excitation[maxRunLength];
         float whistleIn[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
         float delay[maxRunLength], cutoff[maxRunLength];
+        float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
+        float driven[maxRunLength], wet[maxRunLength], output[maxRunLength];
         SvfRun hollow, whistle, glass[3];
         LineTaps tube, half, echo;
     };
@@ -100,7 +104,8 @@ private:
     enum RunRow : int
     {
         runInput, runDeepres, runSwirl, runTurbulence, runGurgle, runBlow, runAirflow, runSubblow, runGlassres,
-        runHollowbass, runWhistle, runEchotime, runSpread, runLiquidScale, runAirCutoff, runLoopDamp, runToneDamp,
+        runHollowbass, runWhistle, runEchotime, runSpread, runOverdrive, runHollowecho, runMix, runOutput, runCeiling,
+        runLiquidScale, runAirCutoff, runLoopDamp, runToneDamp,
         runEchoDamp, numRunRows
     };
 
