@@ -63,39 +63,55 @@ inline void svfStep (TptSvf& f, float x, float h, float gh, float g2h, float k) 
     f.s2 = 2.0f * w2 - f.s2;
 }
 
-inline void svfStep (TptSvf& f, float x, const GorvelEngine::SvfRun& c, int i, float k) noexcept
-{
-    svfStep (f, x, c.h[i], c.gh[i], c.g2h[i], k);
-}
 
 // DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
 void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
 {
     const auto size = (std::int32_t) line.buffer.size();
+    if (size < 4)
+    {
+        // Never prepared: silence is read and nothing is kept.
+        for (int i = from; i <= n; ++i)
+            taps.write[i] = line.writePos;
+        std::fill (taps.first + from, taps.first + n, 0);
+        std::fill (taps.second + from, taps.second + n, 0);
+        std::fill (taps.frac + from, taps.frac + n, 0.0f);
+        return;
+    }
+
     std::int32_t w = line.writePos;
+    if (size > GorvelEngine::maxRunLength)
+    {
+        // At most one wrap in a run: no sample depends on the one before, so the loops vectorise.
+        for (int i = from; i <= n; ++i)
+        {
+            const std::int32_t next = w + (i - from);
+            taps.write[i] = next >= size ? next - size : next;
+        }
+    }
+    else
+    {
+        for (int i = from; i <= n; ++i)
+        {
+            taps.write[i] = w;
+            w = w + 1 == size ? 0 : w + 1;
+        }
+    }
+
+    const float maxDelay = (float) (size - 3), sizeF = (float) size;
     for (int i = from; i < n; ++i)
     {
-        taps.write[i] = w;
-        if (size < 4)
-        {
-            taps.first[i] = taps.second[i] = 0;
-            taps.frac[i] = 0.0f;
-            continue;
-        }
-        const float maxDelay = (float) (size - 3);
         const float ds = delaySamples[i];
-        const float d = ds > maxDelay ? maxDelay : (ds >= 1.0f ? ds : 1.0f);
-        float pos = (float) w - d;
-        if (pos < 0.0f)
-            pos += (float) size;
-        auto j = (std::int32_t) pos;
+        const float atLeastOne = ds >= 1.0f ? ds : 1.0f;
+        const float d = ds > maxDelay ? maxDelay : atLeastOne;
+        const float back = (float) taps.write[i] - d;
+        const float pos = back + (back < 0.0f ? sizeF : 0.0f);
+        const auto j = (std::int32_t) pos;
         taps.frac[i] = pos - (float) j;
-        j = j >= size ? j - size : j;
-        taps.first[i] = j;
-        taps.second[i] = j + 1 >= size ? j + 1 - size : j + 1;
-        w = w + 1 == size ? 0 : w + 1;
+        const std::int32_t first = j >= size ? j - size : j;
+        taps.first[i] = first;
+        taps.second[i] = first + 1 >= size ? first + 1 - size : first + 1;
     }
-    taps.write[n] = w;
 }
 
 constexpr float silentLine[2] {};
@@ -465,87 +481,101 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
 }
 
 // The loops and the filters that feed back, sample by sample; what they feed is worked after them.
+// One voice at a time, so that each voice's states stay in registers.
 void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
 {
-    struct State
-    {
-        float tubeDamp, halfDamp;
-        TptSvf hollow, whistle, glass[3];
-    };
-
-    State st[2];
-    for (int v = 0; v < 2; ++v)
-    {
-        const auto& voice = voices[v];
-        st[v] = { voice.tubeDamp, voice.halfDamp, voice.hollowFilter, voice.whistleFilter,
-                  { voice.glassModes[0], voice.glassModes[1], voice.glassModes[2] } };
-    }
-    const LineAccess tubeLine[2] { { voices[0].tubeLine, discardedWrite }, { voices[1].tubeLine, discardedWrite } };
-    const LineAccess halfLine[2] { { voices[0].halfLine, discardedWrite }, { voices[1].halfLine, discardedWrite } };
     const auto& rw = run.rows;
-
-    for (int i = from; i < n; ++i)
-    {
-        const float* sm = rows.at (i);
-
-        // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
-        const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
-        const float loopDamp = rw[runLoopDamp][i];
-        for (int v = 0; v < 2; ++v)
-        {
-            auto& s = st[v];
-            auto& vr = run.voice[v];
-            const float excitation = vr.excitation[i];
-
-            onePoleStep (s.tubeDamp, tubeLine[v].read (vr.tube, i), loopDamp);
-            const float tube = softSaturate (loopGain * s.tubeDamp + excitation);
-            tubeLine[v].write (vr.tube, i, finiteOrZero (tube));
-
-            // Negative feedback over half a period rings at the same pitch with odd harmonics only.
-            onePoleStep (s.halfDamp, halfLine[v].read (vr.half, i), loopDamp);
-            const float half = softSaturate (excitation - loopGain * s.halfDamp);
-            halfLine[v].write (vr.half, i, finiteOrZero (half));
-
-            vr.res[i] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
-
-            vr.hollowBand[i] = 0.0f;
-            if (rw[runHollowbass][i] > stageThreshold)
-            {
-                svfStep (s.hollow, excitation, vr.hollow, i, 0.06f);
-                vr.hollowBand[i] = s.hollow.bp;
-            }
-
-            vr.whistleBand[i] = 0.0f;
-            if (rw[runWhistle][i] > stageThreshold)
-            {
-                svfStep (s.whistle, vr.whistleIn[i], vr.whistle, i, 0.015f);
-                vr.whistleBand[i] = s.whistle.bp;
-            }
-
-            vr.glassSum[i] = 0.0f;
-            if (rw[runGlassres][i] > stageThreshold)
-            {
-                float modeSum = 0.0f;
-                for (int j = 0; j < 3; ++j)
-                {
-                    svfStep (s.glass[j], vr.glassIn[i], vr.glass[j], i, 0.003f);
-                    modeSum += s.glass[j].bp;
-                }
-                vr.glassSum[i] = modeSum;
-            }
-        }
-    }
-
     for (int v = 0; v < 2; ++v)
     {
         auto& voice = voices[v];
-        const auto& s = st[v];
-        voice.tubeDamp = s.tubeDamp;
-        voice.halfDamp = s.halfDamp;
-        voice.hollowFilter = s.hollow;
-        voice.whistleFilter = s.whistle;
+        auto& vr = run.voice[v];
+        const LineAccess tubeLine { voice.tubeLine, discardedWrite };
+        const LineAccess halfLine { voice.halfLine, discardedWrite };
+        float tubeDamp = voice.tubeDamp, halfDamp = voice.halfDamp;
+
+        for (int i = from; i < n; ++i)
+        {
+            const float* sm = rows.at (i);
+            const float excitation = vr.excitation[i];
+
+            // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
+            const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
+            const float loopDamp = rw[runLoopDamp][i];
+
+            onePoleStep (tubeDamp, tubeLine.read (vr.tube, i), loopDamp);
+            const float tube = softSaturate (loopGain * tubeDamp + excitation);
+            tubeLine.write (vr.tube, i, finiteOrZero (tube));
+
+            // Negative feedback over half a period rings at the same pitch with odd harmonics only.
+            onePoleStep (halfDamp, halfLine.read (vr.half, i), loopDamp);
+            const float half = softSaturate (excitation - loopGain * halfDamp);
+            halfLine.write (vr.half, i, finiteOrZero (half));
+
+            vr.res[i] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
+        }
+        voice.tubeDamp = tubeDamp;
+        voice.halfDamp = halfDamp;
+
+        // The five filters in one loop, so that their chains overlap; only their states stay in registers,
+        // each step's band and low outputs go to arrays.
+        auto step = [] (float& s1, float& s2, float x, const SvfRun& c, int i, float* band, float* low) noexcept
+        {
+            const float w1 = c.h[i] * s1 + c.gh[i] * (x - s2);
+            const float w2 = s2 + c.gh[i] * s1 + c.g2h[i] * (x - s2);
+            band[i] = w1;
+            low[i] = w2;
+            s1 = 2.0f * w1 - s1;
+            s2 = 2.0f * w2 - s2;
+        };
+        float hollow1 = voice.hollowFilter.s1, hollow2 = voice.hollowFilter.s2;
+        float whistle1 = voice.whistleFilter.s1, whistle2 = voice.whistleFilter.s2;
+        float glass1[3], glass2[3];
         for (int j = 0; j < 3; ++j)
-            voice.glassModes[j] = s.glass[j];
+        {
+            glass1[j] = voice.glassModes[j].s1;
+            glass2[j] = voice.glassModes[j].s2;
+        }
+        int lastHollow = -1, lastWhistle = -1, lastGlass = -1;
+        for (int i = from; i < n; ++i)
+        {
+            vr.hollowBand[i] = vr.whistleBand[i] = vr.band[0][i] = vr.band[1][i] = vr.band[2][i] = 0.0f;
+            if (rw[runHollowbass][i] > stageThreshold)
+            {
+                step (hollow1, hollow2, vr.excitation[i], vr.hollow, i, vr.hollowBand, vr.low[0]);
+                lastHollow = i;
+            }
+            if (rw[runWhistle][i] > stageThreshold)
+            {
+                step (whistle1, whistle2, vr.whistleIn[i], vr.whistle, i, vr.whistleBand, vr.low[1]);
+                lastWhistle = i;
+            }
+            if (rw[runGlassres][i] > stageThreshold)
+            {
+                for (int j = 0; j < 3; ++j)
+                    step (glass1[j], glass2[j], vr.glassIn[i], vr.glass[j], i, vr.band[j], vr.low[2 + j]);
+                lastGlass = i;
+            }
+        }
+
+        // What TptSvf::process leaves besides its states: the last step's outputs.
+        auto keep = [] (TptSvf& f, float s1, float s2, float x, float k, float band, float low) noexcept
+        {
+            f.s1 = s1;
+            f.s2 = s2;
+            f.bp = band;
+            f.lp = low;
+            f.hp = x - k * band - low;
+        };
+        if (lastHollow >= 0)
+            keep (voice.hollowFilter, hollow1, hollow2, vr.excitation[lastHollow], 0.06f, vr.hollowBand[lastHollow], vr.low[0][lastHollow]);
+        if (lastWhistle >= 0)
+            keep (voice.whistleFilter, whistle1, whistle2, vr.whistleIn[lastWhistle], 0.015f, vr.whistleBand[lastWhistle], vr.low[1][lastWhistle]);
+        if (lastGlass >= 0)
+            for (int j = 0; j < 3; ++j)
+                keep (voice.glassModes[j], glass1[j], glass2[j], vr.glassIn[lastGlass], 0.003f, vr.band[j][lastGlass], vr.low[2 + j][lastGlass]);
+
+        for (int i = from; i < n; ++i)
+            vr.glassSum[i] = 0.0f + vr.band[0][i] + vr.band[1][i] + vr.band[2][i];
     }
 }
 

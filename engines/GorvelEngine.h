@@ -95,6 +95,7 @@ private:
         float whistleIn[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
         float delay[maxRunLength], cutoff[maxRunLength];
         float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
+        float low[5][maxRunLength], band[3][maxRunLength]; // the filters' last outputs (hollow, whistle, glass modes)
         float driven[maxRunLength], wet[maxRunLength], output[maxRunLength];
         SvfRun hollow, whistle, glass[3];
         LineTaps tube, half, echo;
