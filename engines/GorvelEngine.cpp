@@ -4,6 +4,10 @@
 #include <cmath>
 #include <iterator>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace
 {
 namespace Row
@@ -26,11 +30,37 @@ inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.
 
 inline float wrapPhase (float phase) noexcept { return phase - std::floor (phase); }
 
+// wrapPhase for a phase that has just stepped past 1 at most (the usual case), without the floor,
+// which costs a dozen instructions without SSE4.1; the same result for every input.
+inline float wrapStep (float phase) noexcept
+{
+    if (phase >= 0.0f && phase < 2.0f)
+        return phase >= 1.0f ? phase - 1.0f : phase;
+    return wrapPhase (phase);
+}
+
 // Plain comparisons: the library fmin/fmax are calls here, and every argument is finite.
 inline float minOf (float a, float b) noexcept { return b < a ? b : a; }
 inline float maxOf (float a, float b) noexcept { return b > a ? b : a; }
 
 inline float clampUnit (float x) noexcept { return minOf (maxOf (x, -1.0f), 1.0f); }
+
+#if defined(__SSE2__)
+// softSaturate on four samples at once, with the same operations: the clamp as max then min, which pass
+// a NaN through as softSaturate's selects do (GCC does not vectorise those selects by itself).
+inline __m128 softSaturate4 (__m128 v) noexcept
+{
+    const __m128 u = _mm_min_ps (_mm_set1_ps (4.5f), _mm_max_ps (_mm_set1_ps (-4.5f), v));
+    const __m128 u2 = _mm_mul_ps (u, u);
+    return _mm_div_ps (_mm_mul_ps (u, _mm_add_ps (u2, _mm_set1_ps (27.0f))),
+                       _mm_add_ps (_mm_mul_ps (_mm_set1_ps (9.0f), u2), _mm_set1_ps (27.0f)));
+}
+
+inline __m128 above (__m128 x, float threshold, __m128 value) noexcept
+{
+    return _mm_and_ps (_mm_cmpgt_ps (x, _mm_set1_ps (threshold)), value);
+}
+#endif
 
 // TptSvf::process split in two: its coefficients for a whole run (a loop the compiler vectorises),
 // then the same state update with them, sample by sample.
@@ -260,7 +290,7 @@ void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
             lfoNoise.uniform (-1.0f, 1.0f); // unused, but the jitter draws that follow depend on it
         }
         run.lfoPhase[0][i] = lfoPhase;
-        run.lfoPhase[1][i] = wrapPhase (lfoPhase + 0.35f * p[Row::spread]);
+        run.lfoPhase[1][i] = wrapStep (lfoPhase + 0.35f * p[Row::spread]);
         run.lfoOffset[i] = 0.3f * turbulence * jitter;
 
         const float walkRate = 30.0f * turbulence + 3.0f;
@@ -471,7 +501,7 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
             vr.sub[i] = 0.0f;
             if (subblow > stageThreshold)
             {
-                subPhase[v] = wrapPhase (subPhase[v] + 0.5f * vr.fres[i] / fs);
+                subPhase[v] = wrapStep (subPhase[v] + 0.5f * vr.fres[i] / fs);
                 vr.sub[i] = fastSin (twoPi * subPhase[v]) * minOf (1.0f, 3.0f * vr.envelope[i]) * subblow * 0.8f;
             }
         }
@@ -610,11 +640,30 @@ int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, Smoo
 {
     loopsAndFiltersForRun (from, n, rows);
 
+    // Drive and output stage: no feedback, so four samples at a time.
     const auto& rw = run.rows;
     for (int v = 0; v < 2; ++v)
     {
         auto& vr = run.voice[v];
-        for (int i = from; i < n; ++i)
+        int i = from;
+#if defined(__SSE2__)
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 hollowbass = _mm_loadu_ps (rw[runHollowbass] + i), whistle = _mm_loadu_ps (rw[runWhistle] + i);
+            const __m128 glassres = _mm_loadu_ps (rw[runGlassres] + i), overdrive = _mm_loadu_ps (rw[runOverdrive] + i);
+            const __m128 hollow = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (vr.hollowBand + i), _mm_set1_ps (0.06f)), hollowbass), _mm_set1_ps (6.0f));
+            const __m128 whistleOut = _mm_mul_ps (softSaturate4 (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (vr.whistleBand + i), _mm_set1_ps (0.015f)), _mm_set1_ps (20.0f))), whistle);
+            const __m128 glass = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.003f), _mm_loadu_ps (vr.glassSum + i)), _mm_set1_ps (30.0f)), glassres);
+            __m128 sum = _mm_add_ps (above (glassres, stageThreshold, glass), above (hollowbass, stageThreshold, hollow));
+            sum = _mm_add_ps (sum, _mm_loadu_ps (vr.res + i));
+            sum = _mm_add_ps (sum, above (whistle, stageThreshold, whistleOut));
+            sum = _mm_add_ps (sum, _mm_loadu_ps (vr.sub + i));
+            const __m128 drive = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (10.0f), overdrive));
+            const __m128 makeUp = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (1.5f), overdrive));
+            _mm_storeu_ps (vr.driven + i, _mm_div_ps (softSaturate4 (_mm_mul_ps (sum, drive)), makeUp));
+        }
+#endif
+        for (; i < n; ++i)
         {
             const float hollowbass = rw[runHollowbass][i], whistle = rw[runWhistle][i], glassres = rw[runGlassres][i];
             const float hollow = hollowbass > stageThreshold ? vr.hollowBand[i] * 0.06f * hollowbass * 6.0f : 0.0f;
@@ -631,7 +680,22 @@ int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, Smoo
     for (int v = 0; v < 2; ++v)
     {
         auto& vr = run.voice[v];
-        for (int i = from; i < n; ++i)
+        int i = from;
+#if defined(__SSE2__)
+        __m128 finite = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 dry = _mm_loadu_ps (vr.x + i), wet = _mm_loadu_ps (vr.wet + i);
+            // maxNumber (ceiling, 0.05): maxps returns its second operand when the first is NaN.
+            const __m128 lim = _mm_max_ps (_mm_loadu_ps (rw[runCeiling] + i), _mm_set1_ps (0.05f));
+            const __m128 mixed = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (wet, dry), _mm_loadu_ps (rw[runMix] + i)));
+            const __m128 out = _mm_mul_ps (lim, softSaturate4 (_mm_div_ps (_mm_mul_ps (mixed, _mm_loadu_ps (rw[runOutput] + i)), lim)));
+            _mm_storeu_ps (vr.output + i, out);
+            finite = _mm_and_ps (finite, _mm_cmpeq_ps (_mm_sub_ps (out, out), _mm_setzero_ps()));
+        }
+        allFinite &= _mm_movemask_ps (finite) == 0xf;
+#endif
+        for (; i < n; ++i)
         {
             vr.output[i] = ::outputStage (vr.x[i], vr.wet[i], rw[runMix][i], rw[runOutput][i], rw[runCeiling][i]);
             allFinite &= vr.output[i] - vr.output[i] == 0.0f;
