@@ -64,7 +64,8 @@ inline __m128 above (__m128 x, float threshold, __m128 value) noexcept
 
 // TptSvf::process split in two: its coefficients for a whole run (a loop the compiler vectorises),
 // then the same state update with them, sample by sample.
-inline void svfCoefficientsForRun (const float* cutoffHz, float k, float sampleRate, int from, int n,
+// k is the damping of item i & kMask: one filter's (mask 0) or a bank's pattern of four (mask 3).
+inline void svfCoefficientsForRun (const float* cutoffHz, const float* k, int kMask, float sampleRate, int from, int n,
                                    float* __restrict h, float* __restrict gh, float* __restrict g2h) noexcept
 {
     const float highest = 0.45f * sampleRate;
@@ -75,7 +76,7 @@ inline void svfCoefficientsForRun (const float* cutoffHz, float k, float sampleR
         const float atLeastTen = wanted >= 10.0f ? wanted : 10.0f;
         const float fc = wanted > highest ? highest : atLeastTen;
         const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
-        const double r = 1.0 / (D * D + N * (N + (double) k * D));
+        const double r = 1.0 / (D * D + N * (N + (double) k[i & kMask] * D));
         h[i] = (float) (D * D * r);
         gh[i] = (float) (N * D * r);
         g2h[i] = (float) (N * N * r);
@@ -145,6 +146,9 @@ void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, i
 }
 
 constexpr float silentLine[2] {};
+
+// The dampings of the glass modes and the hollow filter, in the order of a voice's filter bank.
+constexpr float bankDamping[4] { 0.003f, 0.003f, 0.003f, 0.06f };
 
 // A line as the sample loop sees it: never-prepared lines read silence and write nowhere that is heard.
 struct LineAccess
@@ -387,7 +391,8 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
             if (! (rw[runAirCutoff][i] == airCutoff))
             {
                 airCutoff = rw[runAirCutoff][i];
-                svfCoefficientsForRun (&airCutoff, 1.2f, fs, 0, 1, &h, &gh, &g2h);
+                constexpr float airDamping = 1.2f;
+                svfCoefficientsForRun (&airCutoff, &airDamping, 0, fs, 0, 1, &h, &gh, &g2h);
             }
             svfStep (air, run.airNoise[i], h, gh, g2h, 1.2f);
             run.airBand[i] = air.bp;
@@ -467,27 +472,24 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
         }
         tapsForRun (voice.echoLine, vr.delay, from, n, vr.echo);
 
-        if (hollowOn)
-        {
-            for (int i = from; i < n; ++i)
-                vr.cutoff[i] = 0.5f * vr.fres[i];
-            svfCoefficientsForRun (vr.cutoff, 0.06f, fs, from, n, vr.hollow.h, vr.hollow.gh, vr.hollow.g2h);
-        }
-
         if (whistleOn)
         {
+            constexpr float whistleDamping = 0.015f;
             for (int i = from; i < n; ++i)
                 vr.cutoff[i] = minOf (9000.0f, 8.0f * vr.fres[i]);
-            svfCoefficientsForRun (vr.cutoff, 0.015f, fs, from, n, vr.whistle.h, vr.whistle.gh, vr.whistle.g2h);
+            svfCoefficientsForRun (vr.cutoff, &whistleDamping, 0, fs, from, n, vr.whistle.h, vr.whistle.gh, vr.whistle.g2h);
         }
 
-        if (glassOn)
-            for (int j = 0; j < 3; ++j)
+        if (glassOn || hollowOn)
+        {
+            for (int i = from; i < n; ++i)
             {
-                for (int i = from; i < n; ++i)
-                    vr.cutoff[i] = minOf (0.4f * fs, 2.0f * vr.fres[i] * modeRatios[j]);
-                svfCoefficientsForRun (vr.cutoff, 0.003f, fs, from, n, vr.glass[j].h, vr.glass[j].gh, vr.glass[j].g2h);
+                for (int j = 0; j < 3; ++j)
+                    vr.bankCutoff[4 * i + j] = minOf (0.4f * fs, 2.0f * vr.fres[i] * modeRatios[j]);
+                vr.bankCutoff[4 * i + 3] = 0.5f * vr.fres[i];
             }
+            svfCoefficientsForRun (vr.bankCutoff, bankDamping, 3, fs, 4 * from, 4 * n, vr.bankH, vr.bankGh, vr.bankG2h);
+        }
     }
 
     // Both voices' sub phases in one loop, so that their chains overlap.
@@ -546,46 +548,75 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
         voice.tubeDamp = tubeDamp;
         voice.halfDamp = halfDamp;
 
-        // The five filters in one loop, so that their chains overlap; only their states stay in registers,
-        // each step's band and low outputs go to arrays.
-        auto step = [] (float& s1, float& s2, float x, const SvfRun& c, int i, float* band, float* low) noexcept
-        {
-            const float w1 = c.h[i] * s1 + c.gh[i] * (x - s2);
-            const float w2 = s2 + c.gh[i] * s1 + c.g2h[i] * (x - s2);
-            band[i] = w1;
-            low[i] = w2;
-            s1 = 2.0f * w1 - s1;
-            s2 = 2.0f * w2 - s2;
-        };
-        float hollow1 = voice.hollowFilter.s1, hollow2 = voice.hollowFilter.s2;
+        // The glass modes and the hollow filter four at a time, the whistle beside them, so that their chains
+        // overlap; only the states stay in registers, each step's band and low outputs go to arrays.
         float whistle1 = voice.whistleFilter.s1, whistle2 = voice.whistleFilter.s2;
-        float glass1[3], glass2[3];
-        for (int j = 0; j < 3; ++j)
+        float bank1[4], bank2[4];
+        TptSvf* const bank[4] { &voice.glassModes[0], &voice.glassModes[1], &voice.glassModes[2], &voice.hollowFilter };
+        for (int j = 0; j < 4; ++j)
         {
-            glass1[j] = voice.glassModes[j].s1;
-            glass2[j] = voice.glassModes[j].s2;
+            bank1[j] = bank[j]->s1;
+            bank2[j] = bank[j]->s2;
         }
         int lastHollow = -1, lastWhistle = -1, lastGlass = -1;
+#if defined(__SSE2__)
+        __m128 s1 = _mm_loadu_ps (bank1), s2 = _mm_loadu_ps (bank2);
+        const __m128 two = _mm_set1_ps (2.0f), threshold = _mm_set1_ps (stageThreshold);
+#endif
         for (int i = from; i < n; ++i)
         {
-            vr.hollowBand[i] = vr.whistleBand[i] = vr.band[0][i] = vr.band[1][i] = vr.band[2][i] = 0.0f;
-            if (rw[runHollowbass][i] > stageThreshold)
-            {
-                step (hollow1, hollow2, vr.excitation[i], vr.hollow, i, vr.hollowBand, vr.low[0]);
+            const float hollowbass = rw[runHollowbass][i], glassres = rw[runGlassres][i];
+            if (glassres > stageThreshold)
+                lastGlass = i;
+            if (hollowbass > stageThreshold)
                 lastHollow = i;
+#if defined(__SSE2__)
+            if (lastGlass == i || lastHollow == i)
+            {
+                const __m128 on = _mm_cmpgt_ps (_mm_set_ps (hollowbass, glassres, glassres, glassres), threshold);
+                const __m128 x = _mm_set_ps (vr.excitation[i], vr.glassIn[i], vr.glassIn[i], vr.glassIn[i]);
+                const __m128 h = _mm_loadu_ps (vr.bankH + 4 * i), gh = _mm_loadu_ps (vr.bankGh + 4 * i);
+                const __m128 g2h = _mm_loadu_ps (vr.bankG2h + 4 * i);
+                const __m128 xs = _mm_sub_ps (x, s2);
+                const __m128 w1 = _mm_add_ps (_mm_mul_ps (h, s1), _mm_mul_ps (gh, xs));
+                const __m128 w2 = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (gh, s1)), _mm_mul_ps (g2h, xs));
+                _mm_storeu_ps (vr.bankBand + 4 * i, w1);
+                _mm_storeu_ps (vr.bankLow + 4 * i, w2);
+                s1 = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w1), s1)), _mm_andnot_ps (on, s1));
+                s2 = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w2), s2)), _mm_andnot_ps (on, s2));
             }
+#else
+            for (int j = 0; j < 4; ++j)
+                if (j < 3 ? lastGlass == i : lastHollow == i)
+                {
+                    const int at = 4 * i + j;
+                    const float x = j < 3 ? vr.glassIn[i] : vr.excitation[i];
+                    const float w1 = vr.bankH[at] * bank1[j] + vr.bankGh[at] * (x - bank2[j]);
+                    const float w2 = bank2[j] + vr.bankGh[at] * bank1[j] + vr.bankG2h[at] * (x - bank2[j]);
+                    vr.bankBand[at] = w1;
+                    vr.bankLow[at] = w2;
+                    bank1[j] = 2.0f * w1 - bank1[j];
+                    bank2[j] = 2.0f * w2 - bank2[j];
+                }
+#endif
+
             if (rw[runWhistle][i] > stageThreshold)
             {
-                step (whistle1, whistle2, vr.whistleIn[i], vr.whistle, i, vr.whistleBand, vr.low[1]);
+                const auto& c = vr.whistle;
+                const float x = vr.whistleIn[i];
+                const float w1 = c.h[i] * whistle1 + c.gh[i] * (x - whistle2);
+                const float w2 = whistle2 + c.gh[i] * whistle1 + c.g2h[i] * (x - whistle2);
+                vr.whistleBand[i] = w1;
+                vr.whistleLow[i] = w2;
+                whistle1 = 2.0f * w1 - whistle1;
+                whistle2 = 2.0f * w2 - whistle2;
                 lastWhistle = i;
             }
-            if (rw[runGlassres][i] > stageThreshold)
-            {
-                for (int j = 0; j < 3; ++j)
-                    step (glass1[j], glass2[j], vr.glassIn[i], vr.glass[j], i, vr.band[j], vr.low[2 + j]);
-                lastGlass = i;
-            }
         }
+#if defined(__SSE2__)
+        _mm_storeu_ps (bank1, s1);
+        _mm_storeu_ps (bank2, s2);
+#endif
 
         // What TptSvf::process leaves besides its states: the last step's outputs.
         auto keep = [] (TptSvf& f, float s1, float s2, float x, float k, float band, float low) noexcept
@@ -596,16 +627,22 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
             f.lp = low;
             f.hp = x - k * band - low;
         };
-        if (lastHollow >= 0)
-            keep (voice.hollowFilter, hollow1, hollow2, vr.excitation[lastHollow], 0.06f, vr.hollowBand[lastHollow], vr.low[0][lastHollow]);
         if (lastWhistle >= 0)
-            keep (voice.whistleFilter, whistle1, whistle2, vr.whistleIn[lastWhistle], 0.015f, vr.whistleBand[lastWhistle], vr.low[1][lastWhistle]);
-        if (lastGlass >= 0)
-            for (int j = 0; j < 3; ++j)
-                keep (voice.glassModes[j], glass1[j], glass2[j], vr.glassIn[lastGlass], 0.003f, vr.band[j][lastGlass], vr.low[2 + j][lastGlass]);
+            keep (voice.whistleFilter, whistle1, whistle2, vr.whistleIn[lastWhistle], 0.015f, vr.whistleBand[lastWhistle],
+                  vr.whistleLow[lastWhistle]);
+        for (int j = 0; j < 4; ++j)
+        {
+            const int last = j < 3 ? lastGlass : lastHollow;
+            if (last >= 0)
+                keep (*bank[j], bank1[j], bank2[j], j < 3 ? vr.glassIn[last] : vr.excitation[last], bankDamping[j],
+                      vr.bankBand[4 * last + j], vr.bankLow[4 * last + j]);
+        }
 
         for (int i = from; i < n; ++i)
-            vr.glassSum[i] = 0.0f + vr.band[0][i] + vr.band[1][i] + vr.band[2][i];
+        {
+            vr.glassSum[i] = 0.0f + vr.bankBand[4 * i] + vr.bankBand[4 * i + 1] + vr.bankBand[4 * i + 2];
+            vr.hollowBand[i] = vr.bankBand[4 * i + 3];
+        }
     }
 }
 

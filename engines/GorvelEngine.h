@@ -95,9 +95,12 @@ private:
         float whistleIn[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
         float delay[maxRunLength], cutoff[maxRunLength];
         float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
-        float low[5][maxRunLength], band[3][maxRunLength]; // the filters' last outputs (hollow, whistle, glass modes)
+        float whistleLow[maxRunLength];
         float driven[maxRunLength], wet[maxRunLength], output[maxRunLength];
-        SvfRun hollow, whistle, glass[3];
+        SvfRun whistle;
+        // The three glass modes and the hollow filter side by side, worked four at a time: [4 i + mode], hollow last.
+        float bankCutoff[4 * maxRunLength], bankH[4 * maxRunLength], bankGh[4 * maxRunLength], bankG2h[4 * maxRunLength];
+        float bankBand[4 * maxRunLength], bankLow[4 * maxRunLength];
         LineTaps tube, half, echo;
     };
 
@@ -145,7 +148,7 @@ private:
     float resonancePeak = 0.0f; // left voice only, from block start
     float leftLfo = 0.0f;       // the last sample's left LFO, for the traces
 
-    Run run;
+    Run run {};
     // Never-prepared lines write here (and read silence).
     float discardedWrite = 0.0f;
 };
