@@ -517,10 +517,65 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
 void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
 {
     const auto& rw = run.rows;
+
+#if defined(__SSE2__)
+    // Both voices' two loops side by side: [left tube, left half, right tube, right half]. The half loop's
+    // negative feedback is a negative gain (x - g d is x + (-g) d, bit for bit).
+    {
+        const LineAccess lines[4] { { voices[0].tubeLine, discardedWrite }, { voices[0].halfLine, discardedWrite },
+                                    { voices[1].tubeLine, discardedWrite }, { voices[1].halfLine, discardedWrite } };
+        const LineTaps* const taps[4] { &run.voice[0].tube, &run.voice[0].half, &run.voice[1].tube, &run.voice[1].half };
+        __m128 damp = _mm_set_ps (voices[1].halfDamp, voices[1].tubeDamp, voices[0].halfDamp, voices[0].tubeDamp);
+        for (int i = from; i < n; ++i)
+        {
+            const float* sm = rows.at (i);
+
+            // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
+            const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
+
+            float first[4], second[4], frac[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                first[k] = lines[k].readFrom[taps[k]->first[i]];
+                second[k] = lines[k].readFrom[taps[k]->second[i]];
+                frac[k] = taps[k]->frac[i];
+            }
+            const __m128 a = _mm_loadu_ps (first);
+            const __m128 read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (second), a), _mm_loadu_ps (frac)));
+            damp = _mm_add_ps (damp, _mm_mul_ps (_mm_sub_ps (read, damp), _mm_set1_ps (rw[runLoopDamp][i])));
+
+            const float excitationL = run.voice[0].excitation[i], excitationR = run.voice[1].excitation[i];
+            const __m128 gain = _mm_set_ps (-loopGain, loopGain, -loopGain, loopGain);
+            const __m128 y = softSaturate4 (_mm_add_ps (_mm_mul_ps (gain, damp), _mm_set_ps (excitationR, excitationR, excitationL, excitationL)));
+            const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (y, y), _mm_setzero_ps());
+            float out[4], kept[4];
+            _mm_storeu_ps (out, y);
+            _mm_storeu_ps (kept, _mm_and_ps (finite, y));
+            for (int k = 0; k < 4; ++k)
+                lines[k].writeTo[taps[k]->write[i]] = kept[k];
+
+            for (int v = 0; v < 2; ++v)
+            {
+                const float tube = out[2 * v], half = out[2 * v + 1];
+                run.voice[v].res[i] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
+            }
+        }
+        float dampOut[4];
+        _mm_storeu_ps (dampOut, damp);
+        for (int v = 0; v < 2; ++v)
+        {
+            voices[v].tubeDamp = dampOut[2 * v];
+            voices[v].halfDamp = dampOut[2 * v + 1];
+        }
+    }
+#endif
+
     for (int v = 0; v < 2; ++v)
     {
         auto& voice = voices[v];
         auto& vr = run.voice[v];
+
+#if ! defined(__SSE2__)
         const LineAccess tubeLine { voice.tubeLine, discardedWrite };
         const LineAccess halfLine { voice.halfLine, discardedWrite };
         float tubeDamp = voice.tubeDamp, halfDamp = voice.halfDamp;
@@ -547,6 +602,7 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
         }
         voice.tubeDamp = tubeDamp;
         voice.halfDamp = halfDamp;
+#endif
 
         // The glass modes and the hollow filter four at a time, the whistle beside them, so that their chains
         // overlap; only the states stay in registers, each step's band and low outputs go to arrays.
