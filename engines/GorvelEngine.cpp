@@ -94,16 +94,14 @@ inline void svfStep (TptSvf& f, float x, float h, float gh, float g2h, float k) 
     f.s2 = 2.0f * w2 - f.s2;
 }
 
-
 // DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
 void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
 {
     const auto size = (std::int32_t) line.buffer.size();
     if (size < 4)
     {
-        // Never prepared: silence is read and nothing is kept.
-        for (int i = from; i <= n; ++i)
-            taps.write[i] = line.writePos;
+        // Never prepared: silence is read, and the one discarded slot is written.
+        std::fill (taps.write + from, taps.write + n + 1, 0);
         std::fill (taps.first + from, taps.first + n, 0);
         std::fill (taps.second + from, taps.second + n, 0);
         std::fill (taps.frac + from, taps.frac + n, 0.0f);
@@ -266,6 +264,7 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 {
     if (n <= 0)
         return;
+    // After a reset inside the run, the voices' passes start again from the sample after it.
     modulatorsForRun (n, rows);
     rowsForRun (n, rows);
     for (int from = 0; from < n;)

@@ -80,7 +80,8 @@ private:
     void publishLevels() noexcept;
 
     // A run is worked in passes: the modulators and the noise for every sample first, then from `from` on
-    // everything the voices need that does not depend on the loops and the filters, then the sample loop.
+    // everything the voices need that does not depend on the loops and the filters, then the loops and the
+    // filters sample by sample, then drive, echo and output stage.
     void modulatorsForRun (int n, SmoothedRun rows) noexcept;
     void rowsForRun (int n, SmoothedRun rows) noexcept;
     void voicesInputForRun (const float* left, const float* right, int from, int n) noexcept;
@@ -93,7 +94,7 @@ private:
     {
         float x[maxRunLength], envelope[maxRunLength], fres[maxRunLength], excitation[maxRunLength];
         float whistleIn[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
-        float delay[maxRunLength], cutoff[maxRunLength];
+        float delay[maxRunLength], cutoff[maxRunLength]; // scratch for the taps and the coefficients
         float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
         float whistleLow[maxRunLength];
         float driven[maxRunLength], wet[maxRunLength], output[maxRunLength];
@@ -104,13 +105,12 @@ private:
         LineTaps tube, half, echo;
     };
 
-    // The rows the passes before the sample loop read, one array per row.
+    // The rows (and the coefficients made from them) the passes read, one array per row.
     enum RunRow : int
     {
         runInput, runDeepres, runSwirl, runTurbulence, runGurgle, runBlow, runAirflow, runSubblow, runGlassres,
         runHollowbass, runWhistle, runEchotime, runSpread, runOverdrive, runHollowecho, runMix, runOutput, runCeiling,
-        runLiquidScale, runAirCutoff, runLoopDamp, runToneDamp,
-        runEchoDamp, numRunRows
+        runLiquidScale, runAirCutoff, runLoopDamp, runToneDamp, runEchoDamp, numRunRows
     };
 
     struct Run
