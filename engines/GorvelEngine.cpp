@@ -62,6 +62,43 @@ inline __m128 above (__m128 x, float threshold, __m128 value) noexcept
 }
 #endif
 
+// fastSin of twoPi * turns[i] for a run: two at a time with fastSin's own operations, in the same order;
+// a pair with an argument outside fastSin's polynomial range goes through fastSin itself.
+void sinOfTurns (const float* turns, float* out, int from, int n) noexcept
+{
+    int i = from;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+    {
+        const float a = twoPi * turns[i], b = twoPi * turns[i + 1];
+        if (! (std::fabs (a) <= 1.0e5f && std::fabs (b) <= 1.0e5f))
+        {
+            out[i] = fastSin (a);
+            out[i + 1] = fastSin (b);
+            continue;
+        }
+        constexpr double tau = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
+        constexpr double shifter = 6755399441055744.0;
+        const __m128d x = _mm_set_pd ((double) b, (double) a);
+        const __m128d whole = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (1.0 / tau)), _mm_set1_pd (shifter)), _mm_set1_pd (shifter));
+        __m128d r = _mm_sub_pd (x, _mm_mul_pd (whole, _mm_set1_pd (tau)));
+        const __m128d over = _mm_cmpgt_pd (r, _mm_set1_pd (halfPi));
+        r = _mm_or_pd (_mm_and_pd (over, _mm_sub_pd (_mm_set1_pd (pi), r)), _mm_andnot_pd (over, r));
+        const __m128d under = _mm_cmplt_pd (r, _mm_set1_pd (-halfPi));
+        r = _mm_or_pd (_mm_and_pd (under, _mm_sub_pd (_mm_set1_pd (-pi), r)), _mm_andnot_pd (under, r));
+        const __m128d r2 = _mm_mul_pd (r, r), r4 = _mm_mul_pd (r2, r2), r8 = _mm_mul_pd (r4, r4);
+        const __m128d low = _mm_sub_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 6.0)));
+        const __m128d mid = _mm_mul_pd (r4, _mm_sub_pd (_mm_set1_pd (1.0 / 120.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 5040.0))));
+        const __m128d high = _mm_mul_pd (r8, _mm_add_pd (_mm_sub_pd (_mm_set1_pd (1.0 / 362880.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 39916800.0))),
+                                                         _mm_mul_pd (r4, _mm_set1_pd (1.0 / 6227020800.0))));
+        const __m128 result = _mm_cvtpd_ps (_mm_mul_pd (r, _mm_add_pd (_mm_add_pd (low, mid), high)));
+        _mm_storel_pi (reinterpret_cast<__m64*> (out + i), result);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = fastSin (twoPi * turns[i]);
+}
+
 // TptSvf::process split in two: its coefficients for a whole run (a loop the compiler vectorises),
 // then the same state update with them, sample by sample.
 // k is the damping of item i & kMask: one filter's (mask 0) or a bank's pattern of four (mask 3).
@@ -321,8 +358,11 @@ void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
     voices[1].noise = airNoise;
 
     for (int v = 0; v < 2; ++v)
+    {
+        sinOfTurns (run.lfoPhase[v], run.lfo[v], 0, n);
         for (int i = 0; i < n; ++i)
-            run.lfo[v][i] = clampUnit (fastSin (twoPi * run.lfoPhase[v][i]) + run.lfoOffset[i]);
+            run.lfo[v][i] = clampUnit (run.lfo[v][i] + run.lfoOffset[i]);
+    }
     leftLfo = run.lfo[0][n - 1];
 }
 
@@ -494,21 +534,24 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
     // Both voices' sub phases in one loop, so that their chains overlap.
     float subPhase[2] { voices[0].subPhase, voices[1].subPhase };
     for (int i = from; i < n; ++i)
-    {
-        const float subblow = rw[runSubblow][i];
-        for (int v = 0; v < 2; ++v)
-        {
-            auto& vr = run.voice[v];
-            vr.sub[i] = 0.0f;
-            if (subblow > stageThreshold)
+        if (rw[runSubblow][i] > stageThreshold)
+            for (int v = 0; v < 2; ++v)
             {
-                subPhase[v] = wrapStep (subPhase[v] + 0.5f * vr.fres[i] / fs);
-                vr.sub[i] = fastSin (twoPi * subPhase[v]) * minOf (1.0f, 3.0f * vr.envelope[i]) * subblow * 0.8f;
+                subPhase[v] = wrapStep (subPhase[v] + 0.5f * run.voice[v].fres[i] / fs);
+                run.voice[v].subPhase[i] = subPhase[v];
             }
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& vr = run.voice[v];
+        voices[v].subPhase = subPhase[v];
+        sinOfTurns (vr.subPhase, vr.sub, from, n);
+        for (int i = from; i < n; ++i)
+        {
+            const float subblow = rw[runSubblow][i];
+            const float sub = vr.sub[i] * minOf (1.0f, 3.0f * vr.envelope[i]) * subblow * 0.8f;
+            vr.sub[i] = subblow > stageThreshold ? sub : 0.0f;
         }
     }
-    for (int v = 0; v < 2; ++v)
-        voices[v].subPhase = subPhase[v];
 }
 
 // The loops and the filters that feed back, sample by sample; what they feed is worked after them.

@@ -93,7 +93,7 @@ private:
     struct VoiceRun
     {
         float x[maxRunLength], envelope[maxRunLength], fres[maxRunLength], excitation[maxRunLength];
-        float whistleIn[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
+        float whistleIn[maxRunLength], subPhase[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
         float delay[maxRunLength], cutoff[maxRunLength]; // scratch for the taps and the coefficients
         float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
         float whistleLow[maxRunLength];
