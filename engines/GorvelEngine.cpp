@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 #if defined(__SSE2__)
@@ -380,26 +379,16 @@ void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
     if (rows.isConstant())
     {
         c.update (rows.base, fs);
-        float values[numRunRows];
         for (int r = 0; r < runLiquidScale; ++r)
-            values[r] = rows.base[rowOf[r]];
-        values[runLiquidScale] = c.liquidScale;
-        values[runAirCutoff] = c.airCutoff;
-        values[runLoopDamp] = c.loopDamp;
-        values[runToneDamp] = c.toneDamp;
-        values[runEchoDamp] = c.echoDamp;
-
-        // Rows at rest stay at rest for many runs: the arrays already hold them (compared bit for bit).
-        if (n <= constantRowsLength && std::memcmp (values, constantRows, sizeof (values)) == 0)
-            return;
-        for (int r = 0; r < numRunRows; ++r)
-            std::fill (run.rows[r], run.rows[r] + n, values[r]);
-        std::copy (values, values + numRunRows, constantRows);
-        constantRowsLength = n;
+            std::fill (run.rows[r], run.rows[r] + n, rows.base[rowOf[r]]);
+        std::fill (run.rows[runLiquidScale], run.rows[runLiquidScale] + n, c.liquidScale);
+        std::fill (run.rows[runAirCutoff], run.rows[runAirCutoff] + n, c.airCutoff);
+        std::fill (run.rows[runLoopDamp], run.rows[runLoopDamp] + n, c.loopDamp);
+        std::fill (run.rows[runToneDamp], run.rows[runToneDamp] + n, c.toneDamp);
+        std::fill (run.rows[runEchoDamp], run.rows[runEchoDamp] + n, c.echoDamp);
         return;
     }
 
-    constantRowsLength = 0;
     for (int i = 0; i < n; ++i)
     {
         const float* p = rows.at (i);

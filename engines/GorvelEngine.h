@@ -149,9 +149,6 @@ private:
     float leftLfo = 0.0f;       // the last sample's left LFO, for the traces
 
     Run run {};
-    // The rows last filled in while they held still, and for how many samples.
-    float constantRows[numRunRows] {};
-    int constantRowsLength = 0;
     // Never-prepared lines write here (and read silence).
     float discardedWrite = 0.0f;
 };
