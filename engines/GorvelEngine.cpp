@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -25,11 +30,182 @@ inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.
 
 inline float wrapPhase (float phase) noexcept { return phase - std::floor (phase); }
 
+// wrapPhase for a phase that has just stepped past 1 at most (the usual case), without the floor,
+// which costs a dozen instructions without SSE4.1; the same result for every input.
+inline float wrapStep (float phase) noexcept
+{
+    if (phase >= 0.0f && phase < 2.0f)
+        return phase >= 1.0f ? phase - 1.0f : phase;
+    return wrapPhase (phase);
+}
+
 // Plain comparisons: the library fmin/fmax are calls here, and every argument is finite.
 inline float minOf (float a, float b) noexcept { return b < a ? b : a; }
 inline float maxOf (float a, float b) noexcept { return b > a ? b : a; }
 
 inline float clampUnit (float x) noexcept { return minOf (maxOf (x, -1.0f), 1.0f); }
+
+#if defined(__SSE2__)
+// softSaturate on four samples at once, with the same operations: the clamp as max then min, which pass
+// a NaN through as softSaturate's selects do (GCC does not vectorise those selects by itself).
+inline __m128 softSaturate4 (__m128 v) noexcept
+{
+    const __m128 u = _mm_min_ps (_mm_set1_ps (4.5f), _mm_max_ps (_mm_set1_ps (-4.5f), v));
+    const __m128 u2 = _mm_mul_ps (u, u);
+    return _mm_div_ps (_mm_mul_ps (u, _mm_add_ps (u2, _mm_set1_ps (27.0f))),
+                       _mm_add_ps (_mm_mul_ps (_mm_set1_ps (9.0f), u2), _mm_set1_ps (27.0f)));
+}
+
+inline __m128 above (__m128 x, float threshold, __m128 value) noexcept
+{
+    return _mm_and_ps (_mm_cmpgt_ps (x, _mm_set1_ps (threshold)), value);
+}
+#endif
+
+// fastSin of twoPi * turns[i] for a run: two at a time with fastSin's own operations, in the same order;
+// a pair with an argument outside fastSin's polynomial range goes through fastSin itself.
+void sinOfTurns (const float* turns, float* out, int from, int n) noexcept
+{
+    int i = from;
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+    {
+        const float a = twoPi * turns[i], b = twoPi * turns[i + 1];
+        if (! (std::fabs (a) <= 1.0e5f && std::fabs (b) <= 1.0e5f))
+        {
+            out[i] = fastSin (a);
+            out[i + 1] = fastSin (b);
+            continue;
+        }
+        constexpr double tau = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
+        constexpr double shifter = 6755399441055744.0;
+        const __m128d x = _mm_set_pd ((double) b, (double) a);
+        const __m128d whole = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (1.0 / tau)), _mm_set1_pd (shifter)), _mm_set1_pd (shifter));
+        __m128d r = _mm_sub_pd (x, _mm_mul_pd (whole, _mm_set1_pd (tau)));
+        const __m128d over = _mm_cmpgt_pd (r, _mm_set1_pd (halfPi));
+        r = _mm_or_pd (_mm_and_pd (over, _mm_sub_pd (_mm_set1_pd (pi), r)), _mm_andnot_pd (over, r));
+        const __m128d under = _mm_cmplt_pd (r, _mm_set1_pd (-halfPi));
+        r = _mm_or_pd (_mm_and_pd (under, _mm_sub_pd (_mm_set1_pd (-pi), r)), _mm_andnot_pd (under, r));
+        const __m128d r2 = _mm_mul_pd (r, r), r4 = _mm_mul_pd (r2, r2), r8 = _mm_mul_pd (r4, r4);
+        const __m128d low = _mm_sub_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 6.0)));
+        const __m128d mid = _mm_mul_pd (r4, _mm_sub_pd (_mm_set1_pd (1.0 / 120.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 5040.0))));
+        const __m128d high = _mm_mul_pd (r8, _mm_add_pd (_mm_sub_pd (_mm_set1_pd (1.0 / 362880.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 39916800.0))),
+                                                         _mm_mul_pd (r4, _mm_set1_pd (1.0 / 6227020800.0))));
+        const __m128 result = _mm_cvtpd_ps (_mm_mul_pd (r, _mm_add_pd (_mm_add_pd (low, mid), high)));
+        _mm_storel_pi (reinterpret_cast<__m64*> (out + i), result);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = fastSin (twoPi * turns[i]);
+}
+
+// TptSvf::process split in two: its coefficients for a whole run (a loop the compiler vectorises),
+// then the same state update with them, sample by sample.
+// k is the damping of item i & kMask: one filter's (mask 0) or a bank's pattern of four (mask 3).
+inline void svfCoefficientsForRun (const float* cutoffHz, const float* k, int kMask, float sampleRate, int from, int n,
+                                   float* __restrict h, float* __restrict gh, float* __restrict g2h) noexcept
+{
+    const float highest = 0.45f * sampleRate;
+    for (int i = from; i < n; ++i)
+    {
+        // Two selects rather than the nested branch, so the loop vectorises; NaN still falls to 10 Hz.
+        const float wanted = cutoffHz[i];
+        const float atLeastTen = wanted >= 10.0f ? wanted : 10.0f;
+        const float fc = wanted > highest ? highest : atLeastTen;
+        const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
+        const double r = 1.0 / (D * D + N * (N + (double) k[i & kMask] * D));
+        h[i] = (float) (D * D * r);
+        gh[i] = (float) (N * D * r);
+        g2h[i] = (float) (N * N * r);
+    }
+}
+
+inline void svfStep (TptSvf& f, float x, float h, float gh, float g2h, float k) noexcept
+{
+    const float w1 = h * f.s1 + gh * (x - f.s2);
+    const float w2 = f.s2 + gh * f.s1 + g2h * (x - f.s2);
+    f.bp = w1;
+    f.lp = w2;
+    f.hp = x - k * w1 - w2;
+    f.s1 = 2.0f * w1 - f.s1;
+    f.s2 = 2.0f * w2 - f.s2;
+}
+
+// DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
+void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
+{
+    const auto size = (std::int32_t) line.buffer.size();
+    if (size < 4)
+    {
+        // Never prepared: silence is read, and the one discarded slot is written.
+        std::fill (taps.write + from, taps.write + n + 1, 0);
+        std::fill (taps.first + from, taps.first + n, 0);
+        std::fill (taps.second + from, taps.second + n, 0);
+        std::fill (taps.frac + from, taps.frac + n, 0.0f);
+        return;
+    }
+
+    std::int32_t w = line.writePos;
+    if (size > GorvelEngine::maxRunLength)
+    {
+        // At most one wrap in a run: no sample depends on the one before, so the loops vectorise.
+        for (int i = from; i <= n; ++i)
+        {
+            const std::int32_t next = w + (i - from);
+            taps.write[i] = next >= size ? next - size : next;
+        }
+    }
+    else
+    {
+        for (int i = from; i <= n; ++i)
+        {
+            taps.write[i] = w;
+            w = w + 1 == size ? 0 : w + 1;
+        }
+    }
+
+    const float maxDelay = (float) (size - 3), sizeF = (float) size;
+    for (int i = from; i < n; ++i)
+    {
+        const float ds = delaySamples[i];
+        const float atLeastOne = ds >= 1.0f ? ds : 1.0f;
+        const float d = ds > maxDelay ? maxDelay : atLeastOne;
+        const float back = (float) taps.write[i] - d;
+        const float pos = back + (back < 0.0f ? sizeF : 0.0f);
+        const auto j = (std::int32_t) pos;
+        taps.frac[i] = pos - (float) j;
+        const std::int32_t first = j >= size ? j - size : j;
+        taps.first[i] = first;
+        taps.second[i] = first + 1 >= size ? first + 1 - size : first + 1;
+    }
+}
+
+constexpr float silentLine[2] {};
+
+// The dampings of the glass modes and the hollow filter, in the order of a voice's filter bank.
+constexpr float bankDamping[4] { 0.003f, 0.003f, 0.003f, 0.06f };
+
+// A line as the sample loop sees it: never-prepared lines read silence and write nowhere that is heard.
+struct LineAccess
+{
+    const float* readFrom;
+    float* writeTo;
+
+    LineAccess (DelayBuffer& line, float& discard) noexcept
+        : readFrom (line.buffer.size() >= 4 ? line.buffer.data() : silentLine),
+          writeTo (line.buffer.empty() ? &discard : line.buffer.data())
+    {
+    }
+
+    float read (const GorvelEngine::LineTaps& t, int i) const noexcept
+    {
+        const float a = readFrom[t.first[i]];
+        const float b = readFrom[t.second[i]];
+        return a + (b - a) * t.frac[i];
+    }
+
+    void write (const GorvelEngine::LineTaps& t, int i, float x) const noexcept { writeTo[t.write[i]] = x; }
+};
 } // namespace
 
 void GorvelEngine::Coefficients::update (const float* sm, float fs) noexcept
@@ -67,125 +243,6 @@ void GorvelEngine::Coefficients::update (const float* sm, float fs) noexcept
     {
         echodamp = sm[Row::echodamp];
         echoDamp = onePoleCorner (std::fmax (1.0f, 500.0f + 12000.0f * (1.0f - echodamp)), fs);
-    }
-}
-
-void GorvelEngine::processVoices (const float* sm, const float* input, const float* lfo, const float* walk, const float* spreadAmount,
-                                  float* output) noexcept
-{
-    // The two voices run stage by stage in lockstep, so that their dependency chains overlap.
-    const float fs = sampleRate;
-    coefficients.update (sm, fs);
-    const auto& c = coefficients;
-    const float gurgleLift = sm[Row::gurgle] * gurgleEnvelope;
-
-    float x[2], fres[2], air[2], excitation[2];
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        x[v] = input[v] * sm[Row::input];
-        envelopeStep (voice.inputEnvelope, x[v], c.attack, c.release);
-
-        const float f0 = sm[Row::deepres] * c.liquidScale
-                       * (1.0f + 0.08f * sm[Row::swirl] * lfo[v] + 0.04f * sm[Row::turbulence] * walk[v] + 0.3f * gurgleLift);
-        fres[v] = f0 > 2000.0f ? 2000.0f : (f0 >= 20.0f ? f0 : 20.0f);
-    }
-
-    // Both voices draw the same noise into the same band-pass (same seed, same cutoff, cleared together),
-    // so the right voice's air filter and noise are copies of the left's.
-    voices[0].airFilter.process (voices[0].noise.uniform (-1.0f, 1.0f), c.airCutoff, 1.2f, fs);
-    voices[1].airFilter = voices[0].airFilter;
-    voices[1].noise = voices[0].noise;
-
-    for (int v = 0; v < 2; ++v)
-    {
-        // The air only blows while the input, a switch or a gurgle burst drives it.
-        air[v] = voices[v].airFilter.bp * sm[Row::blow]
-               * (4.0f * voices[v].inputEnvelope + (pressureOn ? 0.04f : 0.0f) + (screamOn ? 0.03f : 0.0f) + 0.5f * gurgleLift)
-               * (1.0f + sm[Row::airflow] * lfo[v]) * (1.0f + 0.5f * sm[Row::turbulence] * walk[v])
-               * (screamOn ? 2.0f : 1.0f);
-        excitation[v] = 0.5f * x[v] + air[v];
-    }
-
-    // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
-    const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
-    float res[2], hollow[2] {}, whistleOut[2] {}, sub[2] {}, glass[2] {};
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        const float period = fs / fres[v];
-
-        onePoleStep (voice.tubeDamp, voice.tubeLine.read (period), c.loopDamp);
-        const float tube = softSaturate (loopGain * voice.tubeDamp + excitation[v]);
-        voice.tubeLine.write (finiteOrZero (tube));
-
-        // Negative feedback over half a period rings at the same pitch with odd harmonics only.
-        onePoleStep (voice.halfDamp, voice.halfLine.read (0.5f * period), c.loopDamp);
-        const float half = softSaturate (excitation[v] - loopGain * voice.halfDamp);
-        voice.halfLine.write (finiteOrZero (half));
-
-        res[v] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
-        voice.resonanceLevel = std::fabs (res[v]);
-    }
-
-    if (sm[Row::hollowbass] > stageThreshold)
-        for (int v = 0; v < 2; ++v)
-        {
-            voices[v].hollowFilter.process (excitation[v], 0.5f * fres[v], 0.06f, fs);
-            hollow[v] = voices[v].hollowFilter.bp * 0.06f * sm[Row::hollowbass] * 6.0f;
-        }
-
-    if (sm[Row::whistle] > stageThreshold)
-        for (int v = 0; v < 2; ++v)
-        {
-            auto& filter = voices[v].whistleFilter;
-            filter.process (0.1f * x[v] + 3.0f * air[v], minOf (9000.0f, 8.0f * fres[v]), 0.015f, fs);
-            whistleOut[v] = softSaturate (filter.bp * 0.015f * 20.0f) * sm[Row::whistle];
-        }
-
-    if (sm[Row::subblow] > stageThreshold)
-        for (int v = 0; v < 2; ++v)
-        {
-            auto& voice = voices[v];
-            voice.subPhase = wrapPhase (voice.subPhase + 0.5f * fres[v] / fs);
-            sub[v] = fastSin (twoPi * voice.subPhase) * minOf (1.0f, 3.0f * voice.inputEnvelope) * sm[Row::subblow] * 0.8f;
-        }
-
-    if (sm[Row::glassres] > stageThreshold)
-    {
-        // Only the input above about 2 kHz strikes the glass.
-        constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
-        float glassIn[2], modeSum[2] { 0.0f, 0.0f };
-        for (int v = 0; v < 2; ++v)
-        {
-            onePoleStep (voices[v].glassLowpass, x[v], c.glassCorner);
-            glassIn[v] = (x[v] - voices[v].glassLowpass) * sm[Row::glassres];
-        }
-        for (int j = 0; j < 3; ++j)
-            for (int v = 0; v < 2; ++v)
-            {
-                voices[v].glassModes[j].process (glassIn[v], minOf (0.4f * fs, 2.0f * fres[v] * modeRatios[j]), 0.003f, fs);
-                modeSum[v] += voices[v].glassModes[j].bp;
-            }
-        for (int v = 0; v < 2; ++v)
-            glass[v] = 0.003f * modeSum[v] * 30.0f * sm[Row::glassres];
-    }
-
-    const float overdrive = sm[Row::overdrive];
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        const float driven = softSaturate ((glass[v] + hollow[v] + res[v] + whistleOut[v] + sub[v]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
-        onePoleStep (voice.toneLowpass, driven, c.toneDamp);
-
-        // The echo keeps a little feedback even when it is not heard.
-        const float echoDelay = fs * sm[Row::echotime] * 0.001f * (1.0f + 0.25f * spreadAmount[v]);
-        onePoleStep (voice.echoLowpass, voice.echoLine.read (echoDelay), c.echoDamp);
-        voice.echoLine.write (finiteOrZero (voice.toneLowpass + voice.echoLowpass * (0.2f + 0.65f * sm[Row::hollowecho])));
-        const float y = voice.toneLowpass + voice.echoLowpass * sm[Row::hollowecho];
-
-        const float wet = voice.dcBlocker.process (y);
-        output[v] = ::outputStage (x[v], wet, sm[Row::mix], sm[Row::output], sm[Row::ceiling]);
     }
 }
 
@@ -242,62 +299,581 @@ void GorvelEngine::beginBlock (bool screamSwitch, bool pressureSwitch) noexcept
 
 void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        processSample (rows.at (i), left[i], right[i], left[i], right[i]);
+    if (n <= 0)
+        return;
+    // After a reset inside the run, the voices' passes start again from the sample after it.
+    modulatorsForRun (n, rows);
+    rowsForRun (n, rows);
+    for (int from = 0; from < n;)
+    {
+        voicesInputForRun (left, right, from, n);
+        from = voicesForRun (left, right, from, n, rows);
+    }
 }
 
-void GorvelEngine::processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept
+void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
 {
     const float fs = sampleRate;
-    const float turbulence = p[Row::turbulence];
+    auto& airNoise = voices[0].noise;
 
-    jitter += (0.5f * lfoNoise.uniform (-1.0f, 1.0f) - jitter) * 0.0005f * (1.0f + 20.0f * turbulence);
-
-    lfoPhase += (1.0f + 0.75f * turbulence * jitter) * p[Row::pulserate] / fs;
-    if (lfoPhase >= 1.0f)
+    for (int i = 0; i < n; ++i)
     {
-        lfoPhase = wrapPhase (lfoPhase);
-        lfoNoise.uniform (-1.0f, 1.0f); // unused, but the jitter draws that follow depend on it
+        const float* p = rows.at (i);
+        const float turbulence = p[Row::turbulence];
+
+        jitter += (0.5f * lfoNoise.uniform (-1.0f, 1.0f) - jitter) * 0.0005f * (1.0f + 20.0f * turbulence);
+
+        lfoPhase += (1.0f + 0.75f * turbulence * jitter) * p[Row::pulserate] / fs;
+        if (lfoPhase >= 1.0f)
+        {
+            lfoPhase = wrapPhase (lfoPhase);
+            lfoNoise.uniform (-1.0f, 1.0f); // unused, but the jitter draws that follow depend on it
+        }
+        run.lfoPhase[0][i] = lfoPhase;
+        run.lfoPhase[1][i] = wrapStep (lfoPhase + 0.35f * p[Row::spread]);
+        run.lfoOffset[i] = 0.3f * turbulence * jitter;
+
+        const float walkRate = 30.0f * turbulence + 3.0f;
+        if (--walkCountdown <= 0)
+        {
+            walkTarget = walkNoise.uniform (-1.0f, 1.0f);
+            walkCountdown = (std::int32_t) (fs / maxOf (walkRate, 0.1f));
+        }
+        if (! (walkRate == walkGlideRate && fs == walkGlideFs))
+        {
+            walkGlideRate = walkRate;
+            walkGlideFs = fs;
+            walkGlide = onePoleCorner (maxOf (2.0f * walkRate, 1.0f), fs);
+        }
+        walkValue += (walkTarget - walkValue) * walkGlide;
+        run.walk[0][i] = walkValue;
+        run.walk[1][i] = -walkValue;
+
+        const float burstDraw = gurgleNoise.uniform (0.0f, 1.0f);
+        run.gurgleHit[i] = 7.0f * p[Row::gurgle] / fs > burstDraw;
+
+        // Both voices draw the same air noise (same seed), so the right voice's is a copy of the left's.
+        run.airNoise[i] = airNoise.uniform (-1.0f, 1.0f);
+    }
+    voices[1].noise = airNoise;
+
+    for (int v = 0; v < 2; ++v)
+    {
+        sinOfTurns (run.lfoPhase[v], run.lfo[v], 0, n);
+        for (int i = 0; i < n; ++i)
+            run.lfo[v][i] = clampUnit (run.lfo[v][i] + run.lfoOffset[i]);
+    }
+    leftLfo = run.lfo[0][n - 1];
+}
+
+void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
+{
+    static constexpr int rowOf[] = { Row::input, Row::deepres, Row::swirl, Row::turbulence, Row::gurgle, Row::blow,
+                                     Row::airflow, Row::subblow, Row::glassres, Row::hollowbass, Row::whistle,
+                                     Row::echotime, Row::spread, Row::overdrive, Row::hollowecho, Row::mix,
+                                     Row::output, Row::ceiling };
+    static_assert (std::size (rowOf) == runLiquidScale);
+
+    const float fs = sampleRate;
+    auto& c = coefficients;
+    if (rows.isConstant())
+    {
+        c.update (rows.base, fs);
+        for (int r = 0; r < runLiquidScale; ++r)
+            std::fill (run.rows[r], run.rows[r] + n, rows.base[rowOf[r]]);
+        std::fill (run.rows[runLiquidScale], run.rows[runLiquidScale] + n, c.liquidScale);
+        std::fill (run.rows[runAirCutoff], run.rows[runAirCutoff] + n, c.airCutoff);
+        std::fill (run.rows[runLoopDamp], run.rows[runLoopDamp] + n, c.loopDamp);
+        std::fill (run.rows[runToneDamp], run.rows[runToneDamp] + n, c.toneDamp);
+        std::fill (run.rows[runEchoDamp], run.rows[runEchoDamp] + n, c.echoDamp);
+        return;
     }
 
-    const float offset = 0.3f * turbulence * jitter;
-    const float lfoL = clampUnit (fastSin (twoPi * lfoPhase) + offset);
-    const float lfoR = clampUnit (fastSin (twoPi * wrapPhase (lfoPhase + 0.35f * p[Row::spread])) + offset);
-
-    const float walkRate = 30.0f * turbulence + 3.0f;
-    if (--walkCountdown <= 0)
+    for (int i = 0; i < n; ++i)
     {
-        walkTarget = walkNoise.uniform (-1.0f, 1.0f);
-        walkCountdown = (std::int32_t) (fs / maxOf (walkRate, 0.1f));
+        const float* p = rows.at (i);
+        c.update (p, fs);
+        for (int r = 0; r < runLiquidScale; ++r)
+            run.rows[r][i] = p[rowOf[r]];
+        run.rows[runLiquidScale][i] = c.liquidScale;
+        run.rows[runAirCutoff][i] = c.airCutoff;
+        run.rows[runLoopDamp][i] = c.loopDamp;
+        run.rows[runToneDamp][i] = c.toneDamp;
+        run.rows[runEchoDamp][i] = c.echoDamp;
     }
-    if (! (walkRate == walkGlideRate && fs == walkGlideFs))
+}
+
+void GorvelEngine::voicesInputForRun (const float* left, const float* right, int from, int n) noexcept
+{
+    const float fs = sampleRate;
+    const auto& c = coefficients;
+    const auto& rw = run.rows;
+    const float* input[2] { left, right };
+
+    // The short recurrences that only the input and the modulators drive, in one loop so that they overlap:
+    // the gurgle envelope, the air band-pass, and each voice's input envelope and glass strike.
     {
-        walkGlideRate = walkRate;
-        walkGlideFs = fs;
-        walkGlide = onePoleCorner (maxOf (2.0f * walkRate, 1.0f), fs);
+        float gurgle = gurgleEnvelope;
+        TptSvf air = voices[0].airFilter;
+        // The air filter's cutoff only moves with its row, so its coefficients are mostly computed once.
+        float airCutoff = Coefficients::unset, h = 0.0f, gh = 0.0f, g2h = 0.0f;
+        float inputEnvelope[2] { voices[0].inputEnvelope, voices[1].inputEnvelope };
+        float glassLowpass[2] { voices[0].glassLowpass, voices[1].glassLowpass };
+
+        for (int i = from; i < n; ++i)
+        {
+            if (run.gurgleHit[i])
+                gurgle = 1.0f;
+            gurgle *= gurgleDecay;
+            run.gurgleLift[i] = rw[runGurgle][i] * gurgle;
+
+            if (! (rw[runAirCutoff][i] == airCutoff))
+            {
+                airCutoff = rw[runAirCutoff][i];
+                constexpr float airDamping = 1.2f;
+                svfCoefficientsForRun (&airCutoff, &airDamping, 0, fs, 0, 1, &h, &gh, &g2h);
+            }
+            svfStep (air, run.airNoise[i], h, gh, g2h, 1.2f);
+            run.airBand[i] = air.bp;
+
+            const float glassres = rw[runGlassres][i];
+            for (int v = 0; v < 2; ++v)
+            {
+                auto& vr = run.voice[v];
+                const float x = input[v][i] * rw[runInput][i];
+                vr.x[i] = x;
+                envelopeStep (inputEnvelope[v], x, c.attack, c.release);
+                vr.envelope[i] = inputEnvelope[v];
+
+                // Only the input above about 2 kHz strikes the glass.
+                vr.glassIn[i] = 0.0f;
+                if (glassres > stageThreshold)
+                {
+                    onePoleStep (glassLowpass[v], x, c.glassCorner);
+                    vr.glassIn[i] = (x - glassLowpass[v]) * glassres;
+                }
+            }
+        }
+
+        gurgleEnvelope = gurgle;
+        voices[0].airFilter = voices[1].airFilter = air;
+        for (int v = 0; v < 2; ++v)
+        {
+            voices[v].inputEnvelope = inputEnvelope[v];
+            voices[v].glassLowpass = glassLowpass[v];
+        }
     }
-    walkValue += (walkTarget - walkValue) * walkGlide;
 
-    const float burstDraw = gurgleNoise.uniform (0.0f, 1.0f);
-    if (7.0f * p[Row::gurgle] / fs > burstDraw)
-        gurgleEnvelope = 1.0f;
-    gurgleEnvelope *= gurgleDecay;
+    const float pressureAir = pressureOn ? 0.04f : 0.0f, screamAir = screamOn ? 0.03f : 0.0f;
+    const float screamGain = screamOn ? 2.0f : 1.0f;
+    constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
 
-    const float input[2] { inL, inR }, lfo[2] { lfoL, lfoR }, walk[2] { walkValue, -walkValue };
-    const float spreadAmount[2] { 0.0f, p[Row::spread] };
-    float output[2];
-    processVoices (p, input, lfo, walk, spreadAmount, output);
-    outL = output[0];
-    outR = output[1];
-
-    if (! std::isfinite (outL) || ! std::isfinite (outR))
+    bool hollowOn = false, whistleOn = false, glassOn = false;
+    for (int i = from; i < n; ++i)
     {
+        hollowOn |= rw[runHollowbass][i] > stageThreshold;
+        whistleOn |= rw[runWhistle][i] > stageThreshold;
+        glassOn |= rw[runGlassres][i] > stageThreshold;
+    }
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        auto& vr = run.voice[v];
+        const float* lfo = run.lfo[v];
+        const float* walk = run.walk[v];
+
+        for (int i = from; i < n; ++i)
+        {
+            const float gurgleLift = run.gurgleLift[i];
+            const float f0 = rw[runDeepres][i] * rw[runLiquidScale][i]
+                           * (1.0f + 0.08f * rw[runSwirl][i] * lfo[i] + 0.04f * rw[runTurbulence][i] * walk[i] + 0.3f * gurgleLift);
+            vr.fres[i] = f0 > 2000.0f ? 2000.0f : (f0 >= 20.0f ? f0 : 20.0f);
+
+            // The air only blows while the input, a switch or a gurgle burst drives it.
+            const float air = run.airBand[i] * rw[runBlow][i]
+                            * (4.0f * vr.envelope[i] + pressureAir + screamAir + 0.5f * gurgleLift)
+                            * (1.0f + rw[runAirflow][i] * lfo[i]) * (1.0f + 0.5f * rw[runTurbulence][i] * walk[i])
+                            * screamGain;
+            vr.excitation[i] = 0.5f * vr.x[i] + air;
+            vr.whistleIn[i] = 0.1f * vr.x[i] + 3.0f * air;
+            vr.delay[i] = fs / vr.fres[i];
+        }
+        tapsForRun (voice.tubeLine, vr.delay, from, n, vr.tube);
+        for (int i = from; i < n; ++i)
+            vr.delay[i] *= 0.5f;
+        tapsForRun (voice.halfLine, vr.delay, from, n, vr.half);
+
+        for (int i = from; i < n; ++i)
+        {
+            const float spreadAmount = v == 0 ? 0.0f : rw[runSpread][i];
+            vr.delay[i] = fs * rw[runEchotime][i] * 0.001f * (1.0f + 0.25f * spreadAmount);
+        }
+        tapsForRun (voice.echoLine, vr.delay, from, n, vr.echo);
+
+        if (whistleOn)
+        {
+            constexpr float whistleDamping = 0.015f;
+            for (int i = from; i < n; ++i)
+                vr.cutoff[i] = minOf (9000.0f, 8.0f * vr.fres[i]);
+            svfCoefficientsForRun (vr.cutoff, &whistleDamping, 0, fs, from, n, vr.whistle.h, vr.whistle.gh, vr.whistle.g2h);
+        }
+
+        if (glassOn || hollowOn)
+        {
+            for (int i = from; i < n; ++i)
+            {
+                for (int j = 0; j < 3; ++j)
+                    vr.bankCutoff[4 * i + j] = minOf (0.4f * fs, 2.0f * vr.fres[i] * modeRatios[j]);
+                vr.bankCutoff[4 * i + 3] = 0.5f * vr.fres[i];
+            }
+            svfCoefficientsForRun (vr.bankCutoff, bankDamping, 3, fs, 4 * from, 4 * n, vr.bankH, vr.bankGh, vr.bankG2h);
+        }
+    }
+
+    // Both voices' sub phases in one loop, so that their chains overlap.
+    float subPhase[2] { voices[0].subPhase, voices[1].subPhase };
+    for (int i = from; i < n; ++i)
+        if (rw[runSubblow][i] > stageThreshold)
+            for (int v = 0; v < 2; ++v)
+            {
+                subPhase[v] = wrapStep (subPhase[v] + 0.5f * run.voice[v].fres[i] / fs);
+                run.voice[v].subPhase[i] = subPhase[v];
+            }
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& vr = run.voice[v];
+        voices[v].subPhase = subPhase[v];
+        sinOfTurns (vr.subPhase, vr.sub, from, n);
+        for (int i = from; i < n; ++i)
+        {
+            const float subblow = rw[runSubblow][i];
+            const float sub = vr.sub[i] * minOf (1.0f, 3.0f * vr.envelope[i]) * subblow * 0.8f;
+            vr.sub[i] = subblow > stageThreshold ? sub : 0.0f;
+        }
+    }
+}
+
+// The loops and the filters that feed back, sample by sample; what they feed is worked after them.
+// One voice at a time, so that each voice's states stay in registers.
+void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
+{
+    const auto& rw = run.rows;
+
+#if defined(__SSE2__)
+    // Both voices' two loops side by side: [left tube, left half, right tube, right half]. The half loop's
+    // negative feedback is a negative gain (x - g d is x + (-g) d, bit for bit).
+    {
+        const LineAccess lines[4] { { voices[0].tubeLine, discardedWrite }, { voices[0].halfLine, discardedWrite },
+                                    { voices[1].tubeLine, discardedWrite }, { voices[1].halfLine, discardedWrite } };
+        const LineTaps* const taps[4] { &run.voice[0].tube, &run.voice[0].half, &run.voice[1].tube, &run.voice[1].half };
+        __m128 damp = _mm_set_ps (voices[1].halfDamp, voices[1].tubeDamp, voices[0].halfDamp, voices[0].tubeDamp);
+        for (int i = from; i < n; ++i)
+        {
+            const float* sm = rows.at (i);
+
+            // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
+            const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
+
+            float first[4], second[4], frac[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                first[k] = lines[k].readFrom[taps[k]->first[i]];
+                second[k] = lines[k].readFrom[taps[k]->second[i]];
+                frac[k] = taps[k]->frac[i];
+            }
+            const __m128 a = _mm_loadu_ps (first);
+            const __m128 read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (second), a), _mm_loadu_ps (frac)));
+            damp = _mm_add_ps (damp, _mm_mul_ps (_mm_sub_ps (read, damp), _mm_set1_ps (rw[runLoopDamp][i])));
+
+            const float excitationL = run.voice[0].excitation[i], excitationR = run.voice[1].excitation[i];
+            const __m128 gain = _mm_set_ps (-loopGain, loopGain, -loopGain, loopGain);
+            const __m128 y = softSaturate4 (_mm_add_ps (_mm_mul_ps (gain, damp), _mm_set_ps (excitationR, excitationR, excitationL, excitationL)));
+            const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (y, y), _mm_setzero_ps());
+            float out[4], kept[4];
+            _mm_storeu_ps (out, y);
+            _mm_storeu_ps (kept, _mm_and_ps (finite, y));
+            for (int k = 0; k < 4; ++k)
+                lines[k].writeTo[taps[k]->write[i]] = kept[k];
+
+            for (int v = 0; v < 2; ++v)
+            {
+                const float tube = out[2 * v], half = out[2 * v + 1];
+                run.voice[v].res[i] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
+            }
+        }
+        float dampOut[4];
+        _mm_storeu_ps (dampOut, damp);
+        for (int v = 0; v < 2; ++v)
+        {
+            voices[v].tubeDamp = dampOut[2 * v];
+            voices[v].halfDamp = dampOut[2 * v + 1];
+        }
+    }
+#endif
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        auto& vr = run.voice[v];
+
+#if ! defined(__SSE2__)
+        const LineAccess tubeLine { voice.tubeLine, discardedWrite };
+        const LineAccess halfLine { voice.halfLine, discardedWrite };
+        float tubeDamp = voice.tubeDamp, halfDamp = voice.halfDamp;
+
+        for (int i = from; i < n; ++i)
+        {
+            const float* sm = rows.at (i);
+            const float excitation = vr.excitation[i];
+
+            // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
+            const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
+            const float loopDamp = rw[runLoopDamp][i];
+
+            onePoleStep (tubeDamp, tubeLine.read (vr.tube, i), loopDamp);
+            const float tube = softSaturate (loopGain * tubeDamp + excitation);
+            tubeLine.write (vr.tube, i, finiteOrZero (tube));
+
+            // Negative feedback over half a period rings at the same pitch with odd harmonics only.
+            onePoleStep (halfDamp, halfLine.read (vr.half, i), loopDamp);
+            const float half = softSaturate (excitation - loopGain * halfDamp);
+            halfLine.write (vr.half, i, finiteOrZero (half));
+
+            vr.res[i] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
+        }
+        voice.tubeDamp = tubeDamp;
+        voice.halfDamp = halfDamp;
+#endif
+
+        // The glass modes and the hollow filter four at a time, the whistle beside them, so that their chains
+        // overlap; only the states stay in registers, each step's band and low outputs go to arrays.
+        float whistle1 = voice.whistleFilter.s1, whistle2 = voice.whistleFilter.s2;
+        float bank1[4], bank2[4];
+        TptSvf* const bank[4] { &voice.glassModes[0], &voice.glassModes[1], &voice.glassModes[2], &voice.hollowFilter };
+        for (int j = 0; j < 4; ++j)
+        {
+            bank1[j] = bank[j]->s1;
+            bank2[j] = bank[j]->s2;
+        }
+        int lastHollow = -1, lastWhistle = -1, lastGlass = -1;
+#if defined(__SSE2__)
+        __m128 s1 = _mm_loadu_ps (bank1), s2 = _mm_loadu_ps (bank2);
+        const __m128 two = _mm_set1_ps (2.0f), threshold = _mm_set1_ps (stageThreshold);
+#endif
+        for (int i = from; i < n; ++i)
+        {
+            const float hollowbass = rw[runHollowbass][i], glassres = rw[runGlassres][i];
+            if (glassres > stageThreshold)
+                lastGlass = i;
+            if (hollowbass > stageThreshold)
+                lastHollow = i;
+#if defined(__SSE2__)
+            if (lastGlass == i || lastHollow == i)
+            {
+                const __m128 on = _mm_cmpgt_ps (_mm_set_ps (hollowbass, glassres, glassres, glassres), threshold);
+                const __m128 x = _mm_set_ps (vr.excitation[i], vr.glassIn[i], vr.glassIn[i], vr.glassIn[i]);
+                const __m128 h = _mm_loadu_ps (vr.bankH + 4 * i), gh = _mm_loadu_ps (vr.bankGh + 4 * i);
+                const __m128 g2h = _mm_loadu_ps (vr.bankG2h + 4 * i);
+                const __m128 xs = _mm_sub_ps (x, s2);
+                const __m128 w1 = _mm_add_ps (_mm_mul_ps (h, s1), _mm_mul_ps (gh, xs));
+                const __m128 w2 = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (gh, s1)), _mm_mul_ps (g2h, xs));
+                _mm_storeu_ps (vr.bankBand + 4 * i, w1);
+                _mm_storeu_ps (vr.bankLow + 4 * i, w2);
+                s1 = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w1), s1)), _mm_andnot_ps (on, s1));
+                s2 = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w2), s2)), _mm_andnot_ps (on, s2));
+            }
+#else
+            for (int j = 0; j < 4; ++j)
+                if (j < 3 ? lastGlass == i : lastHollow == i)
+                {
+                    const int at = 4 * i + j;
+                    const float x = j < 3 ? vr.glassIn[i] : vr.excitation[i];
+                    const float w1 = vr.bankH[at] * bank1[j] + vr.bankGh[at] * (x - bank2[j]);
+                    const float w2 = bank2[j] + vr.bankGh[at] * bank1[j] + vr.bankG2h[at] * (x - bank2[j]);
+                    vr.bankBand[at] = w1;
+                    vr.bankLow[at] = w2;
+                    bank1[j] = 2.0f * w1 - bank1[j];
+                    bank2[j] = 2.0f * w2 - bank2[j];
+                }
+#endif
+
+            if (rw[runWhistle][i] > stageThreshold)
+            {
+                const auto& c = vr.whistle;
+                const float x = vr.whistleIn[i];
+                const float w1 = c.h[i] * whistle1 + c.gh[i] * (x - whistle2);
+                const float w2 = whistle2 + c.gh[i] * whistle1 + c.g2h[i] * (x - whistle2);
+                vr.whistleBand[i] = w1;
+                vr.whistleLow[i] = w2;
+                whistle1 = 2.0f * w1 - whistle1;
+                whistle2 = 2.0f * w2 - whistle2;
+                lastWhistle = i;
+            }
+        }
+#if defined(__SSE2__)
+        _mm_storeu_ps (bank1, s1);
+        _mm_storeu_ps (bank2, s2);
+#endif
+
+        // What TptSvf::process leaves besides its states: the last step's outputs.
+        auto keep = [] (TptSvf& f, float s1, float s2, float x, float k, float band, float low) noexcept
+        {
+            f.s1 = s1;
+            f.s2 = s2;
+            f.bp = band;
+            f.lp = low;
+            f.hp = x - k * band - low;
+        };
+        if (lastWhistle >= 0)
+            keep (voice.whistleFilter, whistle1, whistle2, vr.whistleIn[lastWhistle], 0.015f, vr.whistleBand[lastWhistle],
+                  vr.whistleLow[lastWhistle]);
+        for (int j = 0; j < 4; ++j)
+        {
+            const int last = j < 3 ? lastGlass : lastHollow;
+            if (last >= 0)
+                keep (*bank[j], bank1[j], bank2[j], j < 3 ? vr.glassIn[last] : vr.excitation[last], bankDamping[j],
+                      vr.bankBand[4 * last + j], vr.bankLow[4 * last + j]);
+        }
+
+        for (int i = from; i < n; ++i)
+        {
+            vr.glassSum[i] = 0.0f + vr.bankBand[4 * i] + vr.bankBand[4 * i + 1] + vr.bankBand[4 * i + 2];
+            vr.hollowBand[i] = vr.bankBand[4 * i + 3];
+        }
+    }
+}
+
+// Tone, echo and the DC blocker: the echo is at least 10 ms, but a low sample rate makes that shorter than a run.
+void GorvelEngine::echoForRun (int from, int n) noexcept
+{
+    const auto& rw = run.rows;
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        auto& vr = run.voice[v];
+        const LineAccess echoLine { voice.echoLine, discardedWrite };
+        float toneLowpass = voice.toneLowpass, echoLowpass = voice.echoLowpass;
+        DcBlocker dcBlocker = voice.dcBlocker;
+        for (int i = from; i < n; ++i)
+        {
+            onePoleStep (toneLowpass, vr.driven[i], rw[runToneDamp][i]);
+
+            // The echo keeps a little feedback even when it is not heard.
+            onePoleStep (echoLowpass, echoLine.read (vr.echo, i), rw[runEchoDamp][i]);
+            echoLine.write (vr.echo, i, finiteOrZero (toneLowpass + echoLowpass * (0.2f + 0.65f * rw[runHollowecho][i])));
+            const float y = toneLowpass + echoLowpass * rw[runHollowecho][i];
+            vr.wet[i] = dcBlocker.process (y);
+        }
+        voice.toneLowpass = toneLowpass;
+        voice.echoLowpass = echoLowpass;
+        voice.dcBlocker = dcBlocker;
+    }
+}
+
+int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
+{
+    loopsAndFiltersForRun (from, n, rows);
+
+    // Drive and output stage: no feedback, so four samples at a time.
+    const auto& rw = run.rows;
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& vr = run.voice[v];
+        int i = from;
+#if defined(__SSE2__)
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 hollowbass = _mm_loadu_ps (rw[runHollowbass] + i), whistle = _mm_loadu_ps (rw[runWhistle] + i);
+            const __m128 glassres = _mm_loadu_ps (rw[runGlassres] + i), overdrive = _mm_loadu_ps (rw[runOverdrive] + i);
+            const __m128 hollow = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (vr.hollowBand + i), _mm_set1_ps (0.06f)), hollowbass), _mm_set1_ps (6.0f));
+            const __m128 whistleOut = _mm_mul_ps (softSaturate4 (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (vr.whistleBand + i), _mm_set1_ps (0.015f)), _mm_set1_ps (20.0f))), whistle);
+            const __m128 glass = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.003f), _mm_loadu_ps (vr.glassSum + i)), _mm_set1_ps (30.0f)), glassres);
+            __m128 sum = _mm_add_ps (above (glassres, stageThreshold, glass), above (hollowbass, stageThreshold, hollow));
+            sum = _mm_add_ps (sum, _mm_loadu_ps (vr.res + i));
+            sum = _mm_add_ps (sum, above (whistle, stageThreshold, whistleOut));
+            sum = _mm_add_ps (sum, _mm_loadu_ps (vr.sub + i));
+            const __m128 drive = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (10.0f), overdrive));
+            const __m128 makeUp = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (1.5f), overdrive));
+            _mm_storeu_ps (vr.driven + i, _mm_div_ps (softSaturate4 (_mm_mul_ps (sum, drive)), makeUp));
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            const float hollowbass = rw[runHollowbass][i], whistle = rw[runWhistle][i], glassres = rw[runGlassres][i];
+            const float hollow = hollowbass > stageThreshold ? vr.hollowBand[i] * 0.06f * hollowbass * 6.0f : 0.0f;
+            const float whistleOut = whistle > stageThreshold ? softSaturate (vr.whistleBand[i] * 0.015f * 20.0f) * whistle : 0.0f;
+            const float glass = glassres > stageThreshold ? 0.003f * vr.glassSum[i] * 30.0f * glassres : 0.0f;
+            const float overdrive = rw[runOverdrive][i];
+            vr.driven[i] = softSaturate ((glass + hollow + vr.res[i] + whistleOut + vr.sub[i]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
+        }
+    }
+
+    echoForRun (from, n);
+
+    bool allFinite = true;
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& vr = run.voice[v];
+        int i = from;
+#if defined(__SSE2__)
+        __m128 finite = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 dry = _mm_loadu_ps (vr.x + i), wet = _mm_loadu_ps (vr.wet + i);
+            // maxNumber (ceiling, 0.05): maxps returns its second operand when the first is NaN.
+            const __m128 lim = _mm_max_ps (_mm_loadu_ps (rw[runCeiling] + i), _mm_set1_ps (0.05f));
+            const __m128 mixed = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (wet, dry), _mm_loadu_ps (rw[runMix] + i)));
+            const __m128 out = _mm_mul_ps (lim, softSaturate4 (_mm_div_ps (_mm_mul_ps (mixed, _mm_loadu_ps (rw[runOutput] + i)), lim)));
+            _mm_storeu_ps (vr.output + i, out);
+            finite = _mm_and_ps (finite, _mm_cmpeq_ps (_mm_sub_ps (out, out), _mm_setzero_ps()));
+        }
+        allFinite &= _mm_movemask_ps (finite) == 0xf;
+#endif
+        for (; i < n; ++i)
+        {
+            vr.output[i] = ::outputStage (vr.x[i], vr.wet[i], rw[runMix][i], rw[runOutput][i], rw[runCeiling][i]);
+            allFinite &= vr.output[i] - vr.output[i] == 0.0f;
+        }
+    }
+
+    // A non-finite output mutes its sample and clears the voices; the run goes on from the next sample.
+    // Everything up to that sample was worked as if sample by sample, and the reset clears the rest.
+    int end = n;
+    if (! allFinite)
+        for (int i = from; i < n; ++i)
+            if (! std::isfinite (run.voice[0].output[i]) || ! std::isfinite (run.voice[1].output[i]))
+            {
+                end = i + 1;
+                break;
+            }
+
+    for (int i = from; i < end; ++i)
+    {
+        left[i] = run.voice[0].output[i];
+        right[i] = run.voice[1].output[i];
+    }
+
+    const int heard = allFinite ? end : end - 1;
+    for (int i = from; i < heard; ++i)
+        resonancePeak = maxOf (resonancePeak, std::fabs (run.voice[0].res[i]));
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        const auto& vr = run.voice[v];
+        voice.resonanceLevel = std::fabs (vr.res[end - 1]);
+        voice.tubeLine.writePos = vr.tube.write[end];
+        voice.halfLine.writePos = vr.half.write[end];
+        voice.echoLine.writePos = vr.echo.write[end];
+    }
+
+    if (heard < end)
+    {
+        left[end - 1] = right[end - 1] = 0.0f;
         reset();
-        outL = outR = 0.0f;
     }
-
-    resonancePeak = maxOf (resonancePeak, voices[0].resonanceLevel);
-    leftLfo = lfoL;
+    return end;
 }
 
 float GorvelEngine::traceValueA() const noexcept

@@ -49,6 +49,19 @@ public:
         void update (const float* smoothed, float sampleRate) noexcept;
     };
 
+    // Where one line is read and written on each sample of a run.
+    struct LineTaps
+    {
+        std::int32_t first[maxRunLength], second[maxRunLength], write[maxRunLength + 1];
+        float frac[maxRunLength];
+    };
+
+    // One filter's coefficients on each sample of a run.
+    struct SvfRun
+    {
+        float h[maxRunLength], gh[maxRunLength], g2h[maxRunLength];
+    };
+
     static const ParamSpecTable& getParamSpecs();
     static const FactoryPresetList& getFactoryPresets();
 
@@ -62,14 +75,53 @@ private:
 
     void beginBlock (bool screamSwitch, bool pressureSwitch) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
-    void processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
-    // One sample of both voices (0 left, 1 right), each returned after the common output stage.
-    void processVoices (const float* sm, const float* input, const float* lfo, const float* walk, const float* spreadAmount,
-                        float* output) noexcept;
+    // A run is worked in passes: the modulators and the noise for every sample first, then from `from` on
+    // everything the voices need that does not depend on the loops and the filters, then the loops and the
+    // filters sample by sample, then drive, echo and output stage.
+    void modulatorsForRun (int n, SmoothedRun rows) noexcept;
+    void rowsForRun (int n, SmoothedRun rows) noexcept;
+    void voicesInputForRun (const float* left, const float* right, int from, int n) noexcept;
+    // Returns where the run continues: n, or the sample after one whose output was not finite (the engine reset).
+    int voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept;
+    void loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept;
+    void echoForRun (int from, int n) noexcept;
+
+    struct VoiceRun
+    {
+        float x[maxRunLength], envelope[maxRunLength], fres[maxRunLength], excitation[maxRunLength];
+        float whistleIn[maxRunLength], subPhase[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
+        float delay[maxRunLength], cutoff[maxRunLength]; // scratch for the taps and the coefficients
+        float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
+        float whistleLow[maxRunLength];
+        float driven[maxRunLength], wet[maxRunLength], output[maxRunLength];
+        SvfRun whistle;
+        // The three glass modes and the hollow filter side by side, worked four at a time: [4 i + mode], hollow last.
+        float bankCutoff[4 * maxRunLength], bankH[4 * maxRunLength], bankGh[4 * maxRunLength], bankG2h[4 * maxRunLength];
+        float bankBand[4 * maxRunLength], bankLow[4 * maxRunLength];
+        LineTaps tube, half, echo;
+    };
+
+    // The rows (and the coefficients made from them) the passes read, one array per row.
+    enum RunRow : int
+    {
+        runInput, runDeepres, runSwirl, runTurbulence, runGurgle, runBlow, runAirflow, runSubblow, runGlassres,
+        runHollowbass, runWhistle, runEchotime, runSpread, runOverdrive, runHollowecho, runMix, runOutput, runCeiling,
+        runLiquidScale, runAirCutoff, runLoopDamp, runToneDamp, runEchoDamp, numRunRows
+    };
+
+    struct Run
+    {
+        float rows[numRunRows][maxRunLength];
+        float lfo[2][maxRunLength], walk[2][maxRunLength];
+        float lfoPhase[2][maxRunLength], lfoOffset[maxRunLength];
+        float airNoise[maxRunLength], airBand[maxRunLength], gurgleLift[maxRunLength];
+        bool gurgleHit[maxRunLength];
+        VoiceRun voice[2];
+    };
 
     Voice voices[2]; // 0 left, 1 right
     float lfoPhase = 0.0f;
@@ -95,4 +147,8 @@ private:
 
     float resonancePeak = 0.0f; // left voice only, from block start
     float leftLfo = 0.0f;       // the last sample's left LFO, for the traces
+
+    Run run {};
+    // Never-prepared lines write here (and read silence).
+    float discardedWrite = 0.0f;
 };

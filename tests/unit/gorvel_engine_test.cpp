@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -472,6 +474,63 @@ TEST (GorvelEngine, SpreadAloneSetsTheChannelsApart)
     // The first echo of a click lands at the echo time, 25 % later on the right.
     EXPECT_NEAR ((double) loudestAfter (l, 4000), 0.2 * fs, 60.0);
     EXPECT_NEAR ((double) loudestAfter (r, 4000), 0.25 * fs, 60.0);
+}
+
+// The engine works a run of samples at a time, in passes; how a host splits its blocks (and so where runs
+// start and end) must not change a single bit, also while parameters glide, when a non-finite input resets
+// the voices in the middle of a run, and when the lines are shorter than a run.
+TEST (GorvelEngine, OutputIsTheSameBitForBitHoweverTheBlocksAreSplit)
+{
+    struct Case { const char* name; double fs; Settings settings; int nanAt; };
+    const Settings everything { { "hollowbass", 1.0f }, { "whistle", 0.8f }, { "subblow", 1.0f }, { "glassres", 1.0f },
+                                { "overdrive", 0.7f }, { "hollowecho", 0.8f }, { "turbulence", 1.0f }, { "swirl", 1.0f },
+                                { "gurgle", 1.0f }, { "pulserate", 6.0f }, { "spread", 1.0f }, { "echotime", 10.0f } };
+    const std::vector<Case> cases {
+        { "defaults", 44100.0, {}, -1 },
+        { "every stage, shortest echo", 48000.0, everything, -1 },
+        { "a NaN inside a run", 44100.0, everything, 3001 },
+        { "lines shorter than a run", 600.0, everything, -1 },
+    };
+
+    // Halfway through, several rows jump, so the smoothing moves them sample by sample for a while;
+    // the stages switch on and off on the way.
+    const Settings jump { { "deepres", 700.0f }, { "glassres", 0.0f }, { "subblow", 0.0005f }, { "whistle", 1.0f },
+                          { "hollowbass", 0.0f }, { "airspeed", 0.9f }, { "echotime", 300.0f }, { "cork", 0.9f },
+                          { "liquid", 0.8f }, { "overdrive", 0.0f }, { "mix", 0.3f } };
+
+    for (const auto& c : cases)
+    {
+        auto render = [&c, &jump] (int blockSize)
+        {
+            Harness h;
+            apply (h, c.settings);
+            h.engine.prepare (c.fs, 512);
+            const int total = 8192;
+            auto l = testNoise (total, 0.5f, 31), r = testNoise (total, 0.5f, 32);
+            if (c.nanAt >= 0)
+                l[(size_t) c.nanAt] = nanValue;
+            for (const auto& [from, to] : { std::pair { 0, total / 2 }, std::pair { total / 2, total } })
+            {
+                if (from > 0)
+                    apply (h, jump);
+                for (int start = from; start < to; start += blockSize)
+                    h.engine.process (l.data() + start, r.data() + start, std::min (blockSize, to - start));
+            }
+            l.insert (l.end(), r.begin(), r.end());
+            return l;
+        };
+
+        const auto reference = render (1);
+        for (const int blockSize : { 512, 64, 37, 100 })
+        {
+            const auto split = render (blockSize);
+            ASSERT_EQ (split.size(), reference.size());
+            size_t firstDifference = 0;
+            while (firstDifference < split.size() && std::memcmp (&split[firstDifference], &reference[firstDifference], sizeof (float)) == 0)
+                ++firstDifference;
+            EXPECT_EQ (firstDifference, split.size()) << c.name << ", blocks of " << blockSize;
+        }
+    }
 }
 
 // Guards the sound against accidental change; regenerate deliberately with HV_REGENERATE_GOLDEN=1.
