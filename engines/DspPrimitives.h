@@ -163,3 +163,31 @@ struct NoiseSource
         return lo + u * (hi - lo);
     }
 };
+
+//==============================================================================
+// TptSvf::process split in two, with the same arithmetic: the gains for a cutoff (state-free, so a run's
+// gains can be computed for all its samples at once, vectorised) and the state update with them.
+struct TptSvfGains
+{
+    float h, gh, g2h;
+};
+
+inline TptSvfGains tptSvfGains (float cutoffHz, float k, float sampleRate) noexcept
+{
+    float fc = cutoffHz;
+    fc = fc > 0.45f * sampleRate ? 0.45f * sampleRate : (fc >= 10.0f ? fc : 10.0f);
+    const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
+    const double r = 1.0 / (D * D + N * (N + (double) k * D));
+    return { (float) (D * D * r), (float) (N * D * r), (float) (N * N * r) };
+}
+
+inline void tptSvfStep (TptSvf& f, float x, float k, TptSvfGains g) noexcept
+{
+    const float w1 = g.h * f.s1 + g.gh * (x - f.s2);
+    const float w2 = f.s2 + g.gh * f.s1 + g.g2h * (x - f.s2);
+    f.bp = w1;
+    f.lp = w2;
+    f.hp = x - k * w1 - w2;
+    f.s1 = 2.0f * w1 - f.s1;
+    f.s2 = 2.0f * w2 - f.s2;
+}

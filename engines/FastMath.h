@@ -128,3 +128,75 @@ inline TanRatio tanRatio (float x) noexcept
     return { xd * (135135.0 + z * (-17325.0 + z * (378.0 - z))),
              135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z)) };
 }
+
+//==============================================================================
+// Branch-free forms of the functions above for loops the compiler vectorises (SSE2): the same arithmetic
+// and so bit-identical results, for arguments the caller keeps inside the stated ranges; the library
+// fallbacks are the caller's (a scalar pass over the rare lanes outside them).
+namespace fastmath
+{
+// floor (x) for |x| < 2^51.
+inline double floorVector (double x) noexcept
+{
+    const double r = roundToInteger (x);
+    return r > x ? r - 1.0 : r;
+}
+
+// exp2Double for |x| <= 1000; the power of two comes from the rounding's own bits, not an int conversion.
+inline double exp2Vector (double x) noexcept
+{
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52: the sum's low mantissa bits hold round (x)
+    const double t = x + shifter;
+    const double n = t - shifter;
+    const double f = (x - n) * 0.69314718055994531;
+    const double f2 = f * f;
+    const double p = 1.0 + f + f2 * (0.5 + f * (1.0 / 6.0))
+                   + f2 * f2 * ((1.0 / 24.0 + f * (1.0 / 120.0)) + f2 * (1.0 / 720.0 + f * (1.0 / 5040.0)));
+    std::uint64_t bits;
+    std::memcpy (&bits, &t, sizeof (bits));
+    bits = (bits + 1023u) << 52; // the shifter's own bits vanish in the shift
+    double scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return p * scale;
+}
+
+// log2Double for positive, finite, normal x; the exponent becomes a double through 2^52 + e.
+inline double log2Vector (double x) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    std::uint64_t exponentBits = (bits >> 52) | 0x4330000000000000ull;
+    double e;
+    std::memcpy (&e, &exponentBits, sizeof (e));
+    e -= 4503599627370496.0 + 1023.0;
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m;
+    std::memcpy (&m, &bits, sizeof (m));
+    const bool high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    e = high ? e + 1.0 : e;
+    const double s = (m - 1.0) / (m + 1.0), s2 = s * s;
+    const double series = s * (2.0 + s2 * (2.0 / 3.0 + s2 * (2.0 / 5.0 + s2 * (2.0 / 7.0 + s2 * (2.0 / 9.0 + s2 * (2.0 / 11.0))))));
+    return e + series * 1.4426950408889634;
+}
+
+// fastSin for |x| <= 1e5.
+inline float sinVector (float x) noexcept
+{
+    constexpr double twoPi = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
+    double r = (double) x - roundToInteger ((double) x * (1.0 / twoPi)) * twoPi;
+    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double p = (1.0 - r2 * (1.0 / 6.0)) + r4 * (1.0 / 120.0 - r2 * (1.0 / 5040.0))
+                   + r8 * ((1.0 / 362880.0 - r2 * (1.0 / 39916800.0)) + r4 * (1.0 / 6227020800.0));
+    return (float) (r * p);
+}
+
+// fastExp2 for |x| <= 1000, fastPow10 for |x| <= 300, fastLog10 for positive normal x.
+inline float exp2VectorF (float x) noexcept { return (float) exp2Vector ((double) x); }
+inline float pow10VectorF (float x) noexcept { return (float) exp2Vector ((double) x * 3.3219280948873623); }
+inline float log10VectorF (float x) noexcept { return (float) (log2Vector ((double) x) * 0.30102999566398120); }
+
+// fastPow for positive normal x and |y| <= 7 (so that |y log2 x| stays below 1000).
+inline float powVectorF (float x, float y) noexcept { return (float) exp2Vector ((double) y * log2Vector ((double) x)); }
+} // namespace fastmath

@@ -19,19 +19,49 @@ constexpr int squash = 0, cutoff = 1, resonance = 2, meskdrive = 3, subdeep = 4,
               morph = 18, clip = 19, release = 22, lowcut = 23;
 }
 
-// Level in dB, never below the floor (the rule of juce::Decibels::gainToDecibels).
-float gainToDecibels (float gain, float floorDb) noexcept
+constexpr int maxRunLength = ZelvikEngine::maxRun;
+
+// Level in dB, never below the floor (the rule of juce::Decibels::gainToDecibels), written for a vectorised
+// loop: the inputs fastLog10 would leave to the library get the library's answer here.
+float gainToDecibelsVector (float gain, float floorDb) noexcept
 {
-    return gain > 0.0f ? std::max (floorDb, fastLog10 (gain) * 20.0f) : floorDb;
+    const bool normal = fastmath::isPositiveNormal (gain);
+    const float db = std::max (floorDb, fastmath::log10VectorF (normal ? gain : 1.0f) * 20.0f);
+    return normal ? db : (gain > 1.0f ? std::numeric_limits<float>::infinity() : floorDb);
 }
 
-// Pulse shaping: the exponent falls from 1 (a sine) towards 0.08 (nearly a square).
-float shapeLfo (float raw, float exponent) noexcept
+// Pulse shaping over a run, in place: the exponent falls from 1 (a sine) towards 0.08 (nearly a square).
+void shapeLfo (float* lfo, const float* exponent, int n) noexcept
 {
-    const float v = std::clamp (raw, -1.0f, 1.0f);
-    const float magnitude = std::fabs (v);
-    const float shaped = exponent == 1.0f ? magnitude : fastPow (magnitude, exponent);
-    return v >= 0.0f ? shaped : -shaped;
+    float magnitude[maxRunLength], shaped[maxRunLength];
+    bool curved = false;
+    for (int i = 0; i < n; ++i)
+    {
+        lfo[i] = std::clamp (lfo[i], -1.0f, 1.0f);
+        magnitude[i] = std::fabs (lfo[i]);
+        curved |= exponent[i] != 1.0f;
+    }
+
+    if (curved)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const bool inRange = fastmath::isPositiveNormal (magnitude[i]) && std::fabs (exponent[i]) <= 7.0f;
+            const float p = fastmath::powVectorF (inRange ? magnitude[i] : 1.0f, inRange ? exponent[i] : 1.0f);
+            shaped[i] = exponent[i] == 1.0f ? magnitude[i] : p;
+        }
+        // Zero, subnormal magnitudes and far exponents take fastPow's own fallback.
+        for (int i = 0; i < n; ++i)
+            if (exponent[i] != 1.0f && ! (fastmath::isPositiveNormal (magnitude[i]) && std::fabs (exponent[i]) <= 7.0f))
+                shaped[i] = fastPow (magnitude[i], exponent[i]);
+    }
+    else
+    {
+        std::copy (magnitude, magnitude + n, shaped);
+    }
+
+    for (int i = 0; i < n; ++i)
+        lfo[i] = lfo[i] >= 0.0f ? shaped[i] : -shaped[i];
 }
 } // namespace
 
@@ -74,7 +104,11 @@ float ZelvikEngine::dampingFor (float resonance, bool screamOn) noexcept
 
 float ZelvikEngine::limiterStep (float& gain, float peak, float ceilingGain, float recovery) noexcept
 {
-    const float target = peak > ceilingGain ? ceilingGain / peak : 1.0f;
+    return limiterTowards (gain, peak > ceilingGain ? ceilingGain / peak : 1.0f, recovery);
+}
+
+float ZelvikEngine::limiterTowards (float& gain, float target, float recovery) noexcept
+{
     if (gain > target)
     {
         gain = target;
@@ -89,79 +123,194 @@ float ZelvikEngine::limiterStep (float& gain, float peak, float ceilingGain, flo
     return gain;
 }
 
-float ZelvikEngine::Channel::processFilter (float input, const float* sm, float lfo, bool screamOn, const Coefficients& c) noexcept
+void ZelvikEngine::RunRows::fill (SmoothedRun rows, int n) noexcept
 {
-    const float x = input * sm[ParamRow::input];
+    // Derives one value per sample; with the rows at rest, once for the whole run.
+    auto derive = [rows, n] (float* out, auto&& f)
+    {
+        if (rows.isConstant())
+            std::fill (out, out + n, f (rows.at (0)));
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] = f (rows.at (i));
+    };
+    auto row = [&] (float* out, int r) { derive (out, [r] (const float* sm) { return sm[r]; }); };
 
-    onePoleStep (lowCutState, x, c.lowCut);
-    const float h = x - lowCutState;
+    row (input, ParamRow::input);
+    derive (drive, [] (const float* sm) { return 1.0f + 10.0f * sm[Row::meskdrive]; });
+    derive (bias, [] (const float* sm) { return 0.15f * sm[Row::meskdrive]; });
+    derive (biasSaturated, [] (const float* sm) { return softSaturate (0.15f * sm[Row::meskdrive]); });
+    derive (driveNorm, [] (const float* sm) { return 1.0f + 2.0f * sm[Row::meskdrive]; });
+    derive (subdeep, [] (const float* sm) { return 2.0f * sm[Row::subdeep]; });
+    derive (subbass, [] (const float* sm) { return 2.0f * sm[Row::subbass]; });
+    derive (squelch, [] (const float* sm) { return 20.0f * sm[Row::squelch]; });
+    derive (depth, [] (const float* sm) { return 4.0f * sm[Row::depth]; });
+    row (cutoff, Row::cutoff);
+    row (resonance, Row::resonance);
+    derive (squeeze, [] (const float* sm) { return 0.5f * sm[Row::squeeze]; });
+    row (bandpass, Row::bandpass);
+    derive (punch, [] (const float* sm) { return 2.0f * sm[Row::punch]; });
+    row (zelvik, Row::zelvik);
+    row (juice, Row::juice);
+    row (morph, Row::morph);
+    row (clip, Row::clip);
 
-    // The bias makes the drive asymmetric; subtracting its own saturation keeps silence at 0.
-    const float d = sm[Row::meskdrive];
-    const float bias = 0.15f * d;
-    const float driven = (softSaturate (h * (1.0f + 10.0f * d) + bias) - softSaturate (bias)) / (1.0f + 2.0f * d);
-
-    // Sub-octave: a flip-flop toggled on each rising zero crossing of the 150 Hz low-pass.
-    onePoleStep (subFollow, driven, c.subFollow);
-    if (subFollow > 0.0f && subPrevious <= 0.0f)
-        subSign = -subSign;
-    subPrevious = subFollow;
-    envelopeStep (subEnvelope, subFollow, 0.01f, 0.001f);
-    onePoleStep (subSmooth, subEnvelope * subSign, c.subSmooth);
-    float s = driven + 2.0f * sm[Row::subdeep] * subSmooth;
-
-    onePoleStep (bassSmooth, s, c.bassSmooth);
-    s = s + 2.0f * sm[Row::subbass] * bassSmooth;
-
-    envelopeStep (squelchEnvelope, s, 0.01f, 0.0005f);
-    const float octaves = 20.0f * sm[Row::squelch] * squelchEnvelope + 4.0f * sm[Row::depth] * lfo;
-    const float cutoff = sm[Row::cutoff] * fastExp2 (octaves);
-    const float k = dampingFor (sm[Row::resonance] + 0.5f * sm[Row::squeeze] * (0.5f * lfo + 0.5f), screamOn);
-
-    if (screamOn)
-        s = softSaturate (3.0f * s);
-
-    filter.process (s, cutoff, k, c.sampleRate);
-
-    // Low-pass to band-pass to high-pass; the band-pass is scaled by the damping to keep its level.
-    const float b = sm[Row::bandpass];
-    const float bandpass = 1.6f * k * filter.bp;
-    if (b < 0.5f)
-        return filter.lp + (bandpass - filter.lp) * (2.0f * b);
-    return bandpass + (filter.hp - bandpass) * (2.0f * (b - 0.5f));
+    auto anyOn = [n] (const float* amount)
+    {
+        bool on = false;
+        for (int i = 0; i < n; ++i)
+            on |= amount[i] > stageThreshold;
+        return on;
+    };
+    zelvikOn = anyOn (zelvik);
+    juiceOn = anyOn (juice);
+    morphOn = anyOn (morph);
+    clipOn = anyOn (clip);
 }
 
-float ZelvikEngine::Channel::processShaper (float input, const float* sm, bool screamOn, const Coefficients& c) noexcept
+// Each stage runs as its own pass over the run: the recurrences in short sequential loops, everything
+// between them for all samples at once, so the compiler vectorises it and the core overlaps the samples.
+void ZelvikEngine::Channel::processFilter (float* x, int n, const RunRows& r, const float* lfo, bool screamOn, const Coefficients& c) noexcept
 {
-    float x = input;
+    float h[maxRun], s[maxRun], envelope[maxRun], k[maxRun];
+    TptSvfGains gains[maxRun];
 
-    envelopeStep (fastEnvelope, x, c.fastAttack, c.fastRelease);
-    envelopeStep (slowEnvelope, x, c.slowAttack, c.slowRelease);
-    const float transient = std::clamp ((fastEnvelope - slowEnvelope) / (slowEnvelope + 0.0001f), 0.0f, 1.5f);
-    x = x * (1.0f + 2.0f * sm[Row::punch] * transient);
-
-    if (const float s = sm[Row::zelvik]; s > stageThreshold)
+    for (int i = 0; i < n; ++i)
     {
-        const float y = softSaturate ((1.0f + 20.0f * s) * x) * (screamOn ? 0.8f : 0.6f) / (1.0f + 1.5f * s);
-        x = x + (y - x) * s;
+        const float v = x[i] * r.input[i];
+        onePoleStep (lowCutState, v, r.lowCut[i]);
+        h[i] = v - lowCutState;
     }
 
-    if (const float j = sm[Row::juice]; j > stageThreshold)
-        x = x + (fastSin (halfPi * (1.0f + 6.0f * j) * x) - x) * j;
+    // The bias makes the drive asymmetric; subtracting its own saturation keeps silence at 0.
+    for (int i = 0; i < n; ++i)
+        x[i] = (softSaturate (h[i] * r.drive[i] + r.bias[i]) - r.biasSaturated[i]) / r.driveNorm[i];
 
-    if (const float m = sm[Row::morph]; m > stageThreshold)
+    for (int i = 0; i < n; ++i)
     {
-        const float u = std::clamp (x, -1.0f, 1.0f);
-        x = x + (4.0f * u * u * u - 3.0f * u - x) * 0.8f * m;
+        // Sub-octave: a flip-flop toggled on each rising zero crossing of the 150 Hz low-pass.
+        onePoleStep (subFollow, x[i], c.subFollow);
+        if (subFollow > 0.0f && subPrevious <= 0.0f)
+            subSign = -subSign;
+        subPrevious = subFollow;
+        envelopeStep (subEnvelope, subFollow, 0.01f, 0.001f);
+        onePoleStep (subSmooth, subEnvelope * subSign, c.subSmooth);
+        float v = x[i] + r.subdeep[i] * subSmooth;
+
+        onePoleStep (bassSmooth, v, c.bassSmooth);
+        v = v + r.subbass[i] * bassSmooth;
+
+        envelopeStep (squelchEnvelope, v, 0.01f, 0.0005f);
+        s[i] = v;
+        envelope[i] = squelchEnvelope;
     }
 
-    if (const float q = sm[Row::clip]; q > stageThreshold)
+    for (int i = 0; i < n; ++i)
     {
-        const float th = 1.0f / (1.0f + 6.0f * q);
-        x = (1.0f + 2.0f * q) * std::clamp (x, -th, th);
+        const float octaves = r.squelch[i] * envelope[i] + r.depth[i] * lfo[i];
+        // Out of range (or NaN) the library's exp2 gives inf or 0, which the filter clamps like these.
+        const float o = octaves > 1000.0f ? 1000.0f : (octaves >= -1000.0f ? octaves : -1000.0f);
+        const float cutoff = r.cutoff[i] * fastmath::exp2VectorF (o);
+        k[i] = dampingFor (r.resonance[i] + r.squeeze[i] * (0.5f * lfo[i] + 0.5f), screamOn);
+        gains[i] = tptSvfGains (cutoff, k[i], c.sampleRate);
     }
 
-    return dc.process (x);
+    if (screamOn)
+        for (int i = 0; i < n; ++i)
+            s[i] = softSaturate (3.0f * s[i]);
+
+    float lp[maxRun], bp[maxRun], hp[maxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        tptSvfStep (filter, s[i], k[i], gains[i]);
+        lp[i] = filter.lp;
+        bp[i] = filter.bp;
+        hp[i] = filter.hp;
+    }
+
+    // Low-pass to band-pass to high-pass; the band-pass is scaled by the damping to keep its level.
+    for (int i = 0; i < n; ++i)
+    {
+        const float b = r.bandpass[i];
+        const float bandpass = 1.6f * k[i] * bp[i];
+        x[i] = b < 0.5f ? lp[i] + (bandpass - lp[i]) * (2.0f * b) : bandpass + (hp[i] - bandpass) * (2.0f * (b - 0.5f));
+    }
+}
+
+void ZelvikEngine::Channel::processShaper (float* x, int n, const RunRows& r, bool screamOn, const Coefficients& c) noexcept
+{
+    float fast[maxRun], slow[maxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        envelopeStep (fastEnvelope, x[i], c.fastAttack, c.fastRelease);
+        envelopeStep (slowEnvelope, x[i], c.slowAttack, c.slowRelease);
+        fast[i] = fastEnvelope;
+        slow[i] = slowEnvelope;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float transient = std::clamp ((fast[i] - slow[i]) / (slow[i] + 0.0001f), 0.0f, 1.5f);
+        x[i] = x[i] * (1.0f + r.punch[i] * transient);
+    }
+
+    // The optional stages run only where their amount is above the threshold, so a knob at zero costs nothing.
+    if (r.zelvikOn)
+    {
+        const float level = screamOn ? 0.8f : 0.6f;
+        for (int i = 0; i < n; ++i)
+        {
+            const float s = r.zelvik[i];
+            const float y = softSaturate ((1.0f + 20.0f * s) * x[i]) * level / (1.0f + 1.5f * s);
+            x[i] = s > stageThreshold ? x[i] + (y - x[i]) * s : x[i];
+        }
+    }
+
+    if (r.juiceOn)
+    {
+        float before[maxRun];
+        for (int i = 0; i < n; ++i)
+            before[i] = x[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const float j = r.juice[i];
+            const float arg = halfPi * (1.0f + 6.0f * j) * before[i];
+            const float folded = fastmath::sinVector (std::fabs (arg) <= 1.0e5f ? arg : 0.0f);
+            x[i] = j > stageThreshold ? before[i] + (folded - before[i]) * j : before[i];
+        }
+        // Arguments beyond the polynomial's range take fastSin's own library fallback.
+        for (int i = 0; i < n; ++i)
+        {
+            const float j = r.juice[i];
+            if (const float arg = halfPi * (1.0f + 6.0f * j) * before[i]; j > stageThreshold && ! (std::fabs (arg) <= 1.0e5f))
+                x[i] = before[i] + (fastSin (arg) - before[i]) * j;
+        }
+    }
+
+    if (r.morphOn)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float m = r.morph[i];
+            const float u = std::clamp (x[i], -1.0f, 1.0f);
+            const float y = x[i] + (4.0f * u * u * u - 3.0f * u - x[i]) * 0.8f * m;
+            x[i] = m > stageThreshold ? y : x[i];
+        }
+    }
+
+    if (r.clipOn)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float q = r.clip[i];
+            const float th = 1.0f / (1.0f + 6.0f * q);
+            const float y = (1.0f + 2.0f * q) * std::clamp (x[i], -th, th);
+            x[i] = q > stageThreshold ? y : x[i];
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+        x[i] = dc.process (x[i]);
 }
 
 void ZelvikEngine::prepare (double newSampleRate, int)
@@ -205,59 +354,158 @@ void ZelvikEngine::followSmoothedCoefficients (const float* sm) noexcept
     }
 }
 
-void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
+ZelvikEngine::State ZelvikEngine::saveState() const noexcept
 {
-    for (int i = 0; i < n; ++i)
-        processSample (rows.at (i), left[i], right[i], left[i], right[i]);
+    return { { channels[0], channels[1] }, lfoPhase, detectorEnv, limiterGain, maxReductionDb, lfoLeft, reductionDb };
 }
 
-void ZelvikEngine::processSample (const float* sm, float inL, float inR, float& outL, float& outR) noexcept
+void ZelvikEngine::restoreState (const State& s) noexcept
 {
-    followSmoothedCoefficients (sm);
+    channels[0] = s.channels[0];
+    channels[1] = s.channels[1];
+    lfoPhase = s.lfoPhase;
+    detectorEnv = s.detectorEnv;
+    limiterGain = s.limiterGain;
+    maxReductionDb = s.maxReductionDb;
+    lfoLeft = s.lfoLeft;
+    reductionDb = s.reductionDb;
+}
+
+void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
+{
+    if (n <= 0 || n > maxRun)
+        return; // the frame never asks for more; the bound lets the compiler size the copies
+    float inL[maxRun], inR[maxRun];
+    std::copy (left, left + n, inL);
+    std::copy (right, right + n, inR);
+
+    // A non-finite output sample resets the engine and is silenced; the samples before it and the state
+    // they leave are those of the same run rendered up to it, so the run is rendered again in pieces.
+    for (int start = 0; start < n;)
+    {
+        const auto before = saveState();
+        const SmoothedRun from { rows.at (start), rows.stride };
+        renderSpan (inL + start, inR + start, left + start, right + start, n - start, from);
+
+        int bad = start;
+        while (bad < n && std::isfinite (left[bad]) && std::isfinite (right[bad]))
+            ++bad;
+        if (bad == n)
+            break;
+
+        restoreState (before);
+        renderSpan (inL + start, inR + start, left + start, right + start, bad + 1 - start, from);
+        reset();
+        left[bad] = right[bad] = 0.0f;
+        start = bad + 1;
+    }
+}
+
+void ZelvikEngine::renderSpan (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept
+{
+    if (n <= 0 || n > maxRun)
+        return;
+    auto& r = runRows;
+    r.fill (rows, n);
+
+    float lfoStep[maxRun], pulseExponent[maxRun], spread[maxRun], detectorReleases[maxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        const float* sm = rows.at (i);
+        if (i == 0 || ! rows.isConstant())
+            followSmoothedCoefficients (sm);
+        r.lowCut[i] = coefficients.lowCut;
+        detectorReleases[i] = detectorRelease;
+        lfoStep[i] = sm[Row::speed] / sampleRate;
+        pulseExponent[i] = 1.0f - 0.92f * sm[Row::pulse];
+        spread[i] = 0.5f * sm[ParamRow::spread];
+    }
 
     // LFO; spread puts the right channel up to half a cycle ahead.
-    lfoPhase += sm[Row::speed] / sampleRate;
-    if (lfoPhase >= 1.0f)
-        lfoPhase -= std::floor (lfoPhase);
-    if (! (lfoPhase >= 0.0f))
-        lfoPhase = 0.0f; // reset() keeps the phase, so a phase spoilt by a bad sample rate must not stick
-    const float pulseExponent = 1.0f - 0.92f * sm[Row::pulse];
-    const float rightPhase = lfoPhase + 0.5f * sm[ParamRow::spread];
-    lfoLeft = shapeLfo (fastSin (twoPi * lfoPhase), pulseExponent);
-    const float lfoRight = shapeLfo (fastSin (twoPi * (rightPhase - std::floor (rightPhase))), pulseExponent);
+    float phase[maxRun], lfoL[maxRun], lfoR[maxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        lfoPhase += lfoStep[i];
+        if (lfoPhase >= 1.0f)
+            lfoPhase -= std::floor (lfoPhase);
+        if (! (lfoPhase >= 0.0f))
+            lfoPhase = 0.0f; // reset() keeps the phase, so a phase spoilt by a bad sample rate must not stick
+        phase[i] = lfoPhase;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float rightPhase = phase[i] + spread[i];
+        lfoL[i] = fastmath::sinVector (twoPi * phase[i]);
+        lfoR[i] = fastmath::sinVector (twoPi * (rightPhase - (float) fastmath::floorVector (rightPhase)));
+    }
+    shapeLfo (lfoL, pulseExponent, n);
+    shapeLfo (lfoR, pulseExponent, n);
 
     // Tone stage.
-    const float fL = channels[0].processFilter (inL, sm, lfoLeft, scream, coefficients);
-    const float fR = channels[1].processFilter (inR, sm, lfoRight, scream, coefficients);
+    float fL[maxRun], fR[maxRun];
+    std::copy (inL, inL + n, fL);
+    std::copy (inR, inR + n, fR);
+    channels[0].processFilter (fL, n, r, lfoL, scream, coefficients);
+    channels[1].processFilter (fR, n, r, lfoR, scream, coefficients);
 
     // Stereo-linked compressor; "pressure" lets the LFO move the threshold.
-    envelopeStep (detectorEnv, std::max (std::fabs (fL), std::fabs (fR)), detectorAttack, detectorRelease);
-    const auto curve = GainComputer::at (sm[Row::squash], sm[Row::zelvik], sm[Row::pressure], lfoLeft);
-    reductionDb = curve.reduction (gainToDecibels (detectorEnv, -90.0f));
-    const float gainDb = curve.makeUp - reductionDb;
-    const float gain = gainDb > -100.0f ? fastPow10 (gainDb * 0.05f) : 0.0f;
-    maxReductionDb = std::max (maxReductionDb, reductionDb);
+    float levelDb[maxRun], gain[maxRun], reduction[maxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        envelopeStep (detectorEnv, std::max (std::fabs (fL[i]), std::fabs (fR[i])), detectorAttack, detectorReleases[i]);
+        levelDb[i] = detectorEnv;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float* sm = rows.at (i);
+        levelDb[i] = gainToDecibelsVector (levelDb[i], -90.0f);
+        const auto curve = GainComputer::at (sm[Row::squash], sm[Row::zelvik], sm[Row::pressure], lfoL[i]);
+        reduction[i] = curve.reduction (levelDb[i]);
+        const float gainDb = curve.makeUp - reduction[i];
+        const bool audible = gainDb > -100.0f;
+        const float g = fastmath::pow10VectorF (audible ? gainDb * 0.05f : 0.0f);
+        gain[i] = audible ? g : 0.0f;
+    }
+    for (int i = 0; i < n; ++i)
+        maxReductionDb = std::max (maxReductionDb, reduction[i]);
 
     // Shaper.
-    float zL = channels[0].processShaper (gain * fL, sm, scream, coefficients);
-    float zR = channels[1].processShaper (gain * fR, sm, scream, coefficients);
+    for (int i = 0; i < n; ++i)
+    {
+        fL[i] *= gain[i];
+        fR[i] *= gain[i];
+    }
+    channels[0].processShaper (fL, n, r, scream, coefficients);
+    channels[1].processShaper (fR, n, r, scream, coefficients);
 
     // Limiter; while it is off its gain stays frozen.
     if (limiterOn)
     {
-        const float g = limiterStep (limiterGain, std::max (std::fabs (zL), std::fabs (zR)), sm[ParamRow::ceiling], limiterRecovery);
-        zL *= g;
-        zR *= g;
+        float target[maxRun];
+        for (int i = 0; i < n; ++i)
+        {
+            const float peak = std::max (std::fabs (fL[i]), std::fabs (fR[i]));
+            const float ceilingGain = rows.at (i)[ParamRow::ceiling];
+            target[i] = peak > ceilingGain ? ceilingGain / peak : 1.0f;
+        }
+        for (int i = 0; i < n; ++i)
+            target[i] = limiterTowards (limiterGain, target[i], limiterRecovery);
+        for (int i = 0; i < n; ++i)
+        {
+            fL[i] *= target[i];
+            fR[i] *= target[i];
+        }
     }
 
-    outL = outputStage (sm, inL * sm[ParamRow::input], zL);
-    outR = outputStage (sm, inR * sm[ParamRow::input], zR);
-
-    if (! (std::isfinite (outL) && std::isfinite (outR)))
+    for (int i = 0; i < n; ++i)
     {
-        reset();
-        outL = outR = 0.0f;
+        const float* sm = rows.at (i);
+        outL[i] = outputStage (sm, inL[i] * sm[ParamRow::input], fL[i]);
+        outR[i] = outputStage (sm, inR[i] * sm[ParamRow::input], fR[i]);
     }
+
+    lfoLeft = lfoL[n - 1];
+    reductionDb = reduction[n - 1];
 }
 
 void ZelvikEngine::publishLevels() noexcept

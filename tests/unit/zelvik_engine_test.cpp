@@ -71,6 +71,24 @@ ZelvikEngine::Coefficients coefficientsAt (float fs)
     return c;
 }
 
+// Runs one channel's tone stage (with the LFO at 0) over a signal in place, a run at a time, the rows at rest.
+void filterSignal (ZelvikEngine::Channel& channel, std::vector<float>& x, const std::vector<float>& sm, bool scream,
+                   const ZelvikEngine::Coefficients& c, bool shaper = false)
+{
+    ZelvikEngine::RunRows rows;
+    const float lfo[ZelvikEngine::maxRun] {};
+    for (size_t start = 0; start < x.size(); start += ZelvikEngine::maxRun)
+    {
+        const int n = (int) std::min (x.size() - start, (size_t) ZelvikEngine::maxRun);
+        rows.fill ({ sm.data(), 0 }, n);
+        std::fill (rows.lowCut, rows.lowCut + n, c.lowCut);
+        if (shaper)
+            channel.processShaper (x.data() + start, n, rows, scream, c);
+        else
+            channel.processFilter (x.data() + start, n, rows, lfo, scream, c);
+    }
+}
+
 // Magnitude of one frequency in x from sample `from` on (a single-bin DFT).
 double magnitudeAt (const std::vector<float>& x, size_t from, double frequency, double fs)
 {
@@ -181,8 +199,7 @@ TEST (ZelvikEngine, BandpassBlendsLowBandAndHighPass)
         {
             ZelvikEngine::Channel channel;
             auto x = testSine (24000, frequencies[f], fs, 0.01f);
-            for (auto& v : x)
-                v = channel.processFilter (v, sm.data(), 0.0f, false, c);
+            filterSignal (channel, x, sm, false, c);
             const double gain = magnitudeAt (x, 12000, frequencies[f], fs) / 0.01;
             SCOPED_TRACE (testing::Message() << "blend " << tc.blend << " at " << frequencies[f] << " Hz");
             EXPECT_NEAR (gain, expected[f], 0.1 * expected[f] + 0.01);
@@ -200,8 +217,7 @@ TEST (ZelvikEngine, SubOctaveAddsHalfTheFrequency)
         const auto sm = defaultRows ({ { "subdeep", on ? 1.0f : 0.0f }, { "subbass", 0.0f }, { "squelch", 0.0f }, { "cutoff", 20000.0f } });
         ZelvikEngine::Channel channel;
         auto x = testSine (48000, 80.0f, fs, 0.5f);
-        for (auto& v : x)
-            v = channel.processFilter (v, sm.data(), 0.0f, false, c);
+        filterSignal (channel, x, sm, false, c);
         sub[on] = magnitudeAt (x, 24000, 40.0, fs);
     }
     EXPECT_LT (sub[0], 0.01);
@@ -221,9 +237,8 @@ TEST (ZelvikEngine, ShaperStagesRunOnlyAboveOneThousandth)
         changes.push_back ({ id, amount });
         const auto sm = defaultRows (changes);
         ZelvikEngine::Channel channel;
-        std::vector<float> out;
-        for (float v : signal)
-            out.push_back (channel.processShaper (v, sm.data(), scream, c));
+        auto out = signal;
+        filterSignal (channel, out, sm, scream, c, true);
         return out;
     };
 
