@@ -88,12 +88,10 @@ ZelvikEngine::GainComputer ZelvikEngine::GainComputer::at (float squash, float z
 
 float ZelvikEngine::GainComputer::reduction (float levelDb) const noexcept
 {
+    // Selects rather than branches, so that a run's curve vectorises.
     const float over = levelDb - threshold;
-    if (over > 3.0f)
-        return slope * over;
-    if (over > -3.0f)
-        return slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
-    return 0.0f;
+    const float knee = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+    return over > 3.0f ? slope * over : (over > -3.0f ? knee : 0.0f);
 }
 
 float ZelvikEngine::dampingFor (float resonance, bool screamOn) noexcept
@@ -172,8 +170,8 @@ void ZelvikEngine::RunRows::fill (SmoothedRun rows, int n) noexcept
 // between them for all samples at once, so the compiler vectorises it and the core overlaps the samples.
 void ZelvikEngine::Channel::processFilter (float* x, int n, const RunRows& r, const float* lfo, bool screamOn, const Coefficients& c) noexcept
 {
-    float h[maxRun], s[maxRun], envelope[maxRun], k[maxRun];
-    TptSvfGains gains[maxRun];
+    float h[maxRun], s[maxRun], envelope[maxRun], k[maxRun], cutoff[maxRun];
+    float gainH[maxRun], gainGh[maxRun], gainG2h[maxRun]; // one array each, so their pass vectorises
 
     for (int i = 0; i < n; ++i)
     {
@@ -210,9 +208,15 @@ void ZelvikEngine::Channel::processFilter (float* x, int n, const RunRows& r, co
         const float octaves = r.squelch[i] * envelope[i] + r.depth[i] * lfo[i];
         // Out of range (or NaN) the library's exp2 gives inf or 0, which the filter clamps like these.
         const float o = octaves > 1000.0f ? 1000.0f : (octaves >= -1000.0f ? octaves : -1000.0f);
-        const float cutoff = r.cutoff[i] * fastmath::exp2VectorF (o);
+        cutoff[i] = r.cutoff[i] * fastmath::exp2VectorF (o);
         k[i] = dampingFor (r.resonance[i] + r.squeeze[i] * (0.5f * lfo[i] + 0.5f), screamOn);
-        gains[i] = tptSvfGains (cutoff, k[i], c.sampleRate);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const auto g = tptSvfGains (cutoff[i], k[i], c.sampleRate);
+        gainH[i] = g.h;
+        gainGh[i] = g.gh;
+        gainG2h[i] = g.g2h;
     }
 
     if (screamOn)
@@ -222,7 +226,7 @@ void ZelvikEngine::Channel::processFilter (float* x, int n, const RunRows& r, co
     float lp[maxRun], bp[maxRun], hp[maxRun];
     for (int i = 0; i < n; ++i)
     {
-        tptSvfStep (filter, s[i], k[i], gains[i]);
+        tptSvfStep (filter, s[i], k[i], { gainH[i], gainGh[i], gainG2h[i] });
         lp[i] = filter.lp;
         bp[i] = filter.bp;
         hp[i] = filter.hp;
