@@ -166,92 +166,147 @@ void ZelvikEngine::RunRows::fill (SmoothedRun rows, int n) noexcept
     clipOn = anyOn (clip);
 }
 
-// Each stage runs as its own pass over the run: the recurrences in short sequential loops, everything
-// between them for all samples at once, so the compiler vectorises it and the core overlaps the samples.
-void ZelvikEngine::Channel::processFilter (float* x, int n, const RunRows& r, const float* lfo, bool screamOn, const Coefficients& c) noexcept
+// Each stage runs as its own pass over the run: the recurrences in short sequential loops, the two channels'
+// side by side so that their chains overlap, and everything between them for all samples at once, so the
+// compiler vectorises it and the core overlaps the samples. The recurrences work on local copies of the
+// state, which the compiler keeps in registers.
+void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, const RunRows& r, const float* const* lfo, bool screamOn,
+                                  const Coefficients& c) noexcept
 {
-    float h[maxRun], s[maxRun], envelope[maxRun], k[maxRun], cutoff[maxRun];
-    float gainH[maxRun], gainGh[maxRun], gainG2h[maxRun]; // one array each, so their pass vectorises
+    if (n <= 0 || n > maxRun)
+        return;
+    float h[2][maxRun], s[2][maxRun], envelope[2][maxRun], k[2][maxRun], cutoff[2][maxRun];
+    float gainH[2][maxRun], gainGh[2][maxRun], gainG2h[2][maxRun]; // one array each, so their pass vectorises
+    Channel a = channels[0], b = channels[1];
 
+    auto lowCut = [&] (Channel& ch, int side, int i)
+    {
+        const float v = x[side][i] * r.input[i];
+        onePoleStep (ch.lowCutState, v, r.lowCut[i]);
+        h[side][i] = v - ch.lowCutState;
+    };
     for (int i = 0; i < n; ++i)
     {
-        const float v = x[i] * r.input[i];
-        onePoleStep (lowCutState, v, r.lowCut[i]);
-        h[i] = v - lowCutState;
+        lowCut (a, 0, i);
+        lowCut (b, 1, i);
     }
 
     // The bias makes the drive asymmetric; subtracting its own saturation keeps silence at 0.
-    for (int i = 0; i < n; ++i)
-        x[i] = (softSaturate (h[i] * r.drive[i] + r.bias[i]) - r.biasSaturated[i]) / r.driveNorm[i];
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < n; ++i)
+            x[side][i] = (softSaturate (h[side][i] * r.drive[i] + r.bias[i]) - r.biasSaturated[i]) / r.driveNorm[i];
 
-    for (int i = 0; i < n; ++i)
+    auto sub = [&] (Channel& ch, int side, int i)
     {
         // Sub-octave: a flip-flop toggled on each rising zero crossing of the 150 Hz low-pass.
-        onePoleStep (subFollow, x[i], c.subFollow);
-        if (subFollow > 0.0f && subPrevious <= 0.0f)
-            subSign = -subSign;
-        subPrevious = subFollow;
-        envelopeStep (subEnvelope, subFollow, 0.01f, 0.001f);
-        onePoleStep (subSmooth, subEnvelope * subSign, c.subSmooth);
-        float v = x[i] + r.subdeep[i] * subSmooth;
+        onePoleStep (ch.subFollow, x[side][i], c.subFollow);
+        ch.subSign = ch.subFollow > 0.0f && ch.subPrevious <= 0.0f ? -ch.subSign : ch.subSign;
+        ch.subPrevious = ch.subFollow;
+        envelopeStep (ch.subEnvelope, ch.subFollow, 0.01f, 0.001f);
+        onePoleStep (ch.subSmooth, ch.subEnvelope * ch.subSign, c.subSmooth);
+        float v = x[side][i] + r.subdeep[i] * ch.subSmooth;
 
-        onePoleStep (bassSmooth, v, c.bassSmooth);
-        v = v + r.subbass[i] * bassSmooth;
+        onePoleStep (ch.bassSmooth, v, c.bassSmooth);
+        v = v + r.subbass[i] * ch.bassSmooth;
 
-        envelopeStep (squelchEnvelope, v, 0.01f, 0.0005f);
-        s[i] = v;
-        envelope[i] = squelchEnvelope;
-    }
-
+        envelopeStep (ch.squelchEnvelope, v, 0.01f, 0.0005f);
+        s[side][i] = v;
+        envelope[side][i] = ch.squelchEnvelope;
+    };
     for (int i = 0; i < n; ++i)
     {
-        const float octaves = r.squelch[i] * envelope[i] + r.depth[i] * lfo[i];
-        // Out of range (or NaN) the library's exp2 gives inf or 0, which the filter clamps like these.
-        const float o = octaves > 1000.0f ? 1000.0f : (octaves >= -1000.0f ? octaves : -1000.0f);
-        cutoff[i] = r.cutoff[i] * fastmath::exp2VectorF (o);
-        k[i] = dampingFor (r.resonance[i] + r.squeeze[i] * (0.5f * lfo[i] + 0.5f), screamOn);
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        const auto g = tptSvfGains (cutoff[i], k[i], c.sampleRate);
-        gainH[i] = g.h;
-        gainGh[i] = g.gh;
-        gainG2h[i] = g.g2h;
+        sub (a, 0, i);
+        sub (b, 1, i);
     }
 
-    if (screamOn)
+    for (int side = 0; side < 2; ++side)
+    {
         for (int i = 0; i < n; ++i)
-            s[i] = softSaturate (3.0f * s[i]);
+        {
+            const float octaves = r.squelch[i] * envelope[side][i] + r.depth[i] * lfo[side][i];
+            // Out of range (or NaN) the library's exp2 gives inf or 0, which the filter clamps like these.
+            const float o = octaves > 1000.0f ? 1000.0f : (octaves >= -1000.0f ? octaves : -1000.0f);
+            cutoff[side][i] = r.cutoff[i] * fastmath::exp2VectorF (o);
+            k[side][i] = dampingFor (r.resonance[i] + r.squeeze[i] * (0.5f * lfo[side][i] + 0.5f), screamOn);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const auto g = tptSvfGains (cutoff[side][i], k[side][i], c.sampleRate);
+            gainH[side][i] = g.h;
+            gainGh[side][i] = g.gh;
+            gainG2h[side][i] = g.g2h;
+        }
+        if (screamOn)
+            for (int i = 0; i < n; ++i)
+                s[side][i] = softSaturate (3.0f * s[side][i]);
+    }
 
-    float lp[maxRun], bp[maxRun], hp[maxRun];
+    float lp[2][maxRun], bp[2][maxRun], hp[2][maxRun];
+    auto filter = [&] (Channel& ch, int side, int i)
+    {
+        tptSvfStep (ch.filter, s[side][i], k[side][i], { gainH[side][i], gainGh[side][i], gainG2h[side][i] });
+        lp[side][i] = ch.filter.lp;
+        bp[side][i] = ch.filter.bp;
+        hp[side][i] = ch.filter.hp;
+    };
     for (int i = 0; i < n; ++i)
     {
-        tptSvfStep (filter, s[i], k[i], { gainH[i], gainGh[i], gainG2h[i] });
-        lp[i] = filter.lp;
-        bp[i] = filter.bp;
-        hp[i] = filter.hp;
+        filter (a, 0, i);
+        filter (b, 1, i);
     }
 
     // Low-pass to band-pass to high-pass; the band-pass is scaled by the damping to keep its level.
-    for (int i = 0; i < n; ++i)
+    for (int side = 0; side < 2; ++side)
     {
-        const float b = r.bandpass[i];
-        const float bandpass = 1.6f * k[i] * bp[i];
-        x[i] = b < 0.5f ? lp[i] + (bandpass - lp[i]) * (2.0f * b) : bandpass + (hp[i] - bandpass) * (2.0f * (b - 0.5f));
+        for (int i = 0; i < n; ++i)
+        {
+            const float blend = r.bandpass[i];
+            const float bandpass = 1.6f * k[side][i] * bp[side][i];
+            x[side][i] = blend < 0.5f ? lp[side][i] + (bandpass - lp[side][i]) * (2.0f * blend)
+                                      : bandpass + (hp[side][i] - bandpass) * (2.0f * (blend - 0.5f));
+        }
     }
+
+    channels[0] = a;
+    channels[1] = b;
 }
 
-void ZelvikEngine::Channel::processShaper (float* x, int n, const RunRows& r, bool screamOn, const Coefficients& c) noexcept
+void ZelvikEngine::processShaper (Channel* channels, float* const* x, int n, const RunRows& r, bool screamOn, const Coefficients& c) noexcept
 {
-    float fast[maxRun], slow[maxRun];
+    if (n <= 0 || n > maxRun)
+        return;
+    float fast[2][maxRun], slow[2][maxRun];
+    Channel a = channels[0], b = channels[1];
+
+    auto envelopes = [&] (Channel& ch, int side, int i)
+    {
+        envelopeStep (ch.fastEnvelope, x[side][i], c.fastAttack, c.fastRelease);
+        envelopeStep (ch.slowEnvelope, x[side][i], c.slowAttack, c.slowRelease);
+        fast[side][i] = ch.fastEnvelope;
+        slow[side][i] = ch.slowEnvelope;
+    };
     for (int i = 0; i < n; ++i)
     {
-        envelopeStep (fastEnvelope, x[i], c.fastAttack, c.fastRelease);
-        envelopeStep (slowEnvelope, x[i], c.slowAttack, c.slowRelease);
-        fast[i] = fastEnvelope;
-        slow[i] = slowEnvelope;
+        envelopes (a, 0, i);
+        envelopes (b, 1, i);
     }
 
+    for (int side = 0; side < 2; ++side)
+        shapeRun (x[side], fast[side], slow[side], n, r, screamOn);
+
+    for (int i = 0; i < n; ++i)
+    {
+        x[0][i] = a.dc.process (x[0][i]);
+        x[1][i] = b.dc.process (x[1][i]);
+    }
+
+    channels[0] = a;
+    channels[1] = b;
+}
+
+// The shaper's memoryless stages for one channel: punch, saturation, fold, Chebyshev and clip.
+void ZelvikEngine::shapeRun (float* x, const float* fast, const float* slow, int n, const RunRows& r, bool screamOn) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         const float transient = std::clamp ((fast[i] - slow[i]) / (slow[i] + 0.0001f), 0.0f, 1.5f);
@@ -313,8 +368,6 @@ void ZelvikEngine::Channel::processShaper (float* x, int n, const RunRows& r, bo
         }
     }
 
-    for (int i = 0; i < n; ++i)
-        x[i] = dc.process (x[i]);
 }
 
 void ZelvikEngine::prepare (double newSampleRate, int)
@@ -449,8 +502,9 @@ void ZelvikEngine::renderSpan (const float* inL, const float* inR, float* outL, 
     float fL[maxRun], fR[maxRun];
     std::copy (inL, inL + n, fL);
     std::copy (inR, inR + n, fR);
-    channels[0].processFilter (fL, n, r, lfoL, scream, coefficients);
-    channels[1].processFilter (fR, n, r, lfoR, scream, coefficients);
+    float* const wet[2] { fL, fR };
+    const float* const lfo[2] { lfoL, lfoR };
+    processFilter (channels, wet, n, r, lfo, scream, coefficients);
 
     // Stereo-linked compressor; "pressure" lets the LFO move the threshold.
     float levelDb[maxRun], gain[maxRun], reduction[maxRun];
@@ -479,8 +533,7 @@ void ZelvikEngine::renderSpan (const float* inL, const float* inR, float* outL, 
         fL[i] *= gain[i];
         fR[i] *= gain[i];
     }
-    channels[0].processShaper (fL, n, r, scream, coefficients);
-    channels[1].processShaper (fR, n, r, scream, coefficients);
+    processShaper (channels, wet, n, r, scream, coefficients);
 
     // Limiter; while it is off its gain stays frozen.
     if (limiterOn)

@@ -62,12 +62,14 @@ public:
         DcBlocker dc;
         float subPrevious = 0.0f;
         float subSign = 1.0f;
-
-        // Input gain, low cut, drive, sub-octave, sub-bass and the modulated filter, over a run in place.
-        void processFilter (float* x, int n, const RunRows& rows, const float* lfo, bool scream, const Coefficients& c) noexcept;
-        // Punch, saturation, fold, Chebyshev, clip and DC blocker, over a run in place.
-        void processShaper (float* x, int n, const RunRows& rows, bool scream, const Coefficients& c) noexcept;
     };
+
+    // Both channels' stages over a run, in place (x and lfo: left and right). The tone stage: input gain,
+    // low cut, drive, sub-octave, sub-bass and the modulated filter.
+    static void processFilter (Channel* channels, float* const* x, int n, const RunRows& rows, const float* const* lfo, bool scream,
+                               const Coefficients& c) noexcept;
+    // The shaper: punch, saturation, fold, Chebyshev, clip and DC blocker.
+    static void processShaper (Channel* channels, float* const* x, int n, const RunRows& rows, bool scream, const Coefficients& c) noexcept;
 
     // The compressor's static curve for one sample: threshold and make-up in dB.
     struct GainComputer
@@ -101,6 +103,7 @@ private:
     void publishLevels() noexcept;
 
     void followSmoothedCoefficients (const float* sm) noexcept;
+    static void shapeRun (float* x, const float* fast, const float* slow, int n, const RunRows& rows, bool scream) noexcept;
 
     // What a run changes, kept at its start so that a run with a non-finite sample can be rendered again
     // up to that sample, which then resets the engine.

@@ -71,22 +71,28 @@ ZelvikEngine::Coefficients coefficientsAt (float fs)
     return c;
 }
 
-// Runs one channel's tone stage (with the LFO at 0) over a signal in place, a run at a time, the rows at rest.
-void filterSignal (ZelvikEngine::Channel& channel, std::vector<float>& x, const std::vector<float>& sm, bool scream,
-                   const ZelvikEngine::Coefficients& c, bool shaper = false)
+// Runs the tone stage (with the LFO at 0), or the shaper, over a signal in place, a run at a time, the rows at
+// rest; the right channel takes the same signal and must give the same result.
+void filterSignal (std::vector<float>& x, const std::vector<float>& sm, bool scream, const ZelvikEngine::Coefficients& c,
+                   bool shaper = false)
 {
+    ZelvikEngine::Channel channels[2];
     ZelvikEngine::RunRows rows;
-    const float lfo[ZelvikEngine::maxRun] {};
+    const float zero[ZelvikEngine::maxRun] {};
+    const float* const lfo[2] { zero, zero };
+    auto right = x;
     for (size_t start = 0; start < x.size(); start += ZelvikEngine::maxRun)
     {
         const int n = (int) std::min (x.size() - start, (size_t) ZelvikEngine::maxRun);
         rows.fill ({ sm.data(), 0 }, n);
         std::fill (rows.lowCut, rows.lowCut + n, c.lowCut);
+        float* const both[2] { x.data() + start, right.data() + start };
         if (shaper)
-            channel.processShaper (x.data() + start, n, rows, scream, c);
+            ZelvikEngine::processShaper (channels, both, n, rows, scream, c);
         else
-            channel.processFilter (x.data() + start, n, rows, lfo, scream, c);
+            ZelvikEngine::processFilter (channels, both, n, rows, lfo, scream, c);
     }
+    EXPECT_EQ (right, x);
 }
 
 // Magnitude of one frequency in x from sample `from` on (a single-bin DFT).
@@ -197,9 +203,8 @@ TEST (ZelvikEngine, BandpassBlendsLowBandAndHighPass)
         const float frequencies[] { 100.0f, 1000.0f, 10000.0f };
         for (int f = 0; f < 3; ++f)
         {
-            ZelvikEngine::Channel channel;
             auto x = testSine (24000, frequencies[f], fs, 0.01f);
-            filterSignal (channel, x, sm, false, c);
+            filterSignal (x, sm, false, c);
             const double gain = magnitudeAt (x, 12000, frequencies[f], fs) / 0.01;
             SCOPED_TRACE (testing::Message() << "blend " << tc.blend << " at " << frequencies[f] << " Hz");
             EXPECT_NEAR (gain, expected[f], 0.1 * expected[f] + 0.01);
@@ -215,9 +220,8 @@ TEST (ZelvikEngine, SubOctaveAddsHalfTheFrequency)
     for (int on = 0; on < 2; ++on)
     {
         const auto sm = defaultRows ({ { "subdeep", on ? 1.0f : 0.0f }, { "subbass", 0.0f }, { "squelch", 0.0f }, { "cutoff", 20000.0f } });
-        ZelvikEngine::Channel channel;
         auto x = testSine (48000, 80.0f, fs, 0.5f);
-        filterSignal (channel, x, sm, false, c);
+        filterSignal (x, sm, false, c);
         sub[on] = magnitudeAt (x, 24000, 40.0, fs);
     }
     EXPECT_LT (sub[0], 0.01);
@@ -236,9 +240,8 @@ TEST (ZelvikEngine, ShaperStagesRunOnlyAboveOneThousandth)
         auto changes = off;
         changes.push_back ({ id, amount });
         const auto sm = defaultRows (changes);
-        ZelvikEngine::Channel channel;
         auto out = signal;
-        filterSignal (channel, out, sm, scream, c, true);
+        filterSignal (out, sm, scream, c, true);
         return out;
     };
 
