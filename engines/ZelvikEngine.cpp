@@ -30,16 +30,25 @@ float gainToDecibelsVector (float gain, float floorDb) noexcept
     return normal ? db : (gain > 1.0f ? std::numeric_limits<float>::infinity() : floorDb);
 }
 
+// How many of a run's values satisfy the condition; a count rather than a flag keeps the loop vectorised.
+template <typename Condition>
+int countWhere (const float* values, int n, Condition condition) noexcept
+{
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        count += condition (values[i]) ? 1 : 0;
+    return count;
+}
+
 // Pulse shaping over a run, in place: the exponent falls from 1 (a sine) towards 0.08 (nearly a square).
-void shapeLfo (float* lfo, const float* exponent, int n) noexcept
+// curved: some exponent of the run is not 1.
+void shapeLfo (float* lfo, const float* exponent, int n, bool curved) noexcept
 {
     float magnitude[maxRunLength], shaped[maxRunLength];
-    bool curved = false;
     for (int i = 0; i < n; ++i)
     {
         lfo[i] = std::clamp (lfo[i], -1.0f, 1.0f);
         magnitude[i] = std::fabs (lfo[i]);
-        curved |= exponent[i] != 1.0f;
     }
 
     if (curved)
@@ -57,7 +66,8 @@ void shapeLfo (float* lfo, const float* exponent, int n) noexcept
     }
     else
     {
-        std::copy (magnitude, magnitude + n, shaped);
+        for (int i = 0; i < n; ++i)
+            shaped[i] = magnitude[i];
     }
 
     for (int i = 0; i < n; ++i)
@@ -153,12 +163,9 @@ void ZelvikEngine::RunRows::fill (SmoothedRun rows, int n) noexcept
     row (morph, Row::morph);
     row (clip, Row::clip);
 
-    auto anyOn = [n] (const float* amount)
+    auto anyOn = [n, rows] (const float* amount)
     {
-        bool on = false;
-        for (int i = 0; i < n; ++i)
-            on |= amount[i] > stageThreshold;
-        return on;
+        return rows.isConstant() ? amount[0] > stageThreshold : countWhere (amount, n, [] (float a) { return a > stageThreshold; }) > 0;
     };
     zelvikOn = anyOn (zelvik);
     juiceOn = anyOn (juice);
@@ -444,11 +451,15 @@ void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun row
         const SmoothedRun from { rows.at (start), rows.stride };
         renderSpan (inL + start, inR + start, left + start, right + start, n - start, from);
 
-        int bad = start;
-        while (bad < n && std::isfinite (left[bad]) && std::isfinite (right[bad]))
-            ++bad;
-        if (bad == n)
+        // x - x is 0 exactly for finite x; the count vectorises, the search runs only on a fault.
+        int faults = 0;
+        for (int i = start; i < n; ++i)
+            faults += left[i] - left[i] == 0.0f && right[i] - right[i] == 0.0f ? 0 : 1;
+        if (faults == 0)
             break;
+        int bad = start;
+        while (std::isfinite (left[bad]) && std::isfinite (right[bad]))
+            ++bad;
 
         restoreState (before);
         renderSpan (inL + start, inR + start, left + start, right + start, bad + 1 - start, from);
@@ -495,8 +506,10 @@ void ZelvikEngine::renderSpan (const float* inL, const float* inR, float* outL, 
         lfoL[i] = fastmath::sinVector (twoPi * phase[i]);
         lfoR[i] = fastmath::sinVector (twoPi * (rightPhase - (float) fastmath::floorVector (rightPhase)));
     }
-    shapeLfo (lfoL, pulseExponent, n);
-    shapeLfo (lfoR, pulseExponent, n);
+    const bool curved = rows.isConstant() ? pulseExponent[0] != 1.0f
+                                          : countWhere (pulseExponent, n, [] (float e) { return e != 1.0f; }) > 0;
+    shapeLfo (lfoL, pulseExponent, n, curved);
+    shapeLfo (lfoR, pulseExponent, n, curved);
 
     // Tone stage.
     float fL[maxRun], fR[maxRun];
