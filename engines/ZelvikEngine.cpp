@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -28,6 +29,12 @@ float gainToDecibelsVector (float gain, float floorDb) noexcept
     const bool normal = fastmath::isPositiveNormal (gain);
     const float db = std::max (floorDb, fastmath::log10VectorF (normal ? gain : 1.0f) * 20.0f);
     return normal ? db : (gain > 1.0f ? std::numeric_limits<float>::infinity() : floorDb);
+}
+
+void fillRun (float* out, int n, float value) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = value;
 }
 
 // How many of a run's values satisfy the condition; a count rather than a flag keeps the loop vectorised.
@@ -133,11 +140,19 @@ float ZelvikEngine::limiterTowards (float& gain, float target, float recovery) n
 
 void ZelvikEngine::RunRows::fill (SmoothedRun rows, int n) noexcept
 {
+    // Rows at rest with the same bits as the last run's at rest give the same values: nothing to derive.
+    const bool atRest = rows.isConstant();
+    if (atRest && n <= filledAtRest && std::memcmp (rows.at (0), restingRows, sizeof (restingRows)) == 0)
+        return;
+    filledAtRest = atRest ? n : 0;
+    if (atRest)
+        std::memcpy (restingRows, rows.at (0), sizeof (restingRows));
+
     // Derives one value per sample; with the rows at rest, once for the whole run.
     auto derive = [rows, n] (float* out, auto&& f)
     {
         if (rows.isConstant())
-            std::fill (out, out + n, f (rows.at (0)));
+            fillRun (out, n, f (rows.at (0)));
         else
             for (int i = 0; i < n; ++i)
                 out[i] = f (rows.at (i));
@@ -477,17 +492,19 @@ void ZelvikEngine::renderSpan (const float* inL, const float* inR, float* outL, 
     r.fill (rows, n);
 
     float lfoStep[maxRun], pulseExponent[maxRun], spread[maxRun], detectorReleases[maxRun];
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < (rows.isConstant() ? 1 : n); ++i)
     {
         const float* sm = rows.at (i);
-        if (i == 0 || ! rows.isConstant())
-            followSmoothedCoefficients (sm);
+        followSmoothedCoefficients (sm);
         r.lowCut[i] = coefficients.lowCut;
         detectorReleases[i] = detectorRelease;
         lfoStep[i] = sm[Row::speed] / sampleRate;
         pulseExponent[i] = 1.0f - 0.92f * sm[Row::pulse];
         spread[i] = 0.5f * sm[ParamRow::spread];
     }
+    if (rows.isConstant())
+        for (float* values : { r.lowCut, detectorReleases, lfoStep, pulseExponent, spread })
+            fillRun (values + 1, n - 1, values[0]);
 
     // LFO; spread puts the right channel up to half a cycle ahead.
     float phase[maxRun], lfoL[maxRun], lfoR[maxRun];

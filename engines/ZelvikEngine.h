@@ -44,6 +44,10 @@ public:
         float punch[maxRun], zelvik[maxRun], juice[maxRun], morph[maxRun], clip[maxRun];
         bool zelvikOn = false, juiceOn = false, morphOn = false, clipOn = false;
 
+        // The rows the values were last derived from while at rest, and for how many samples.
+        float restingRows[numEngineParams] {};
+        int filledAtRest = 0;
+
         // Everything but lowCut, whose coefficient the engine keeps per row value.
         void fill (SmoothedRun rows, int n) noexcept;
     };
