@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -29,6 +30,21 @@ float gainToDecibelsVector (float gain, float floorDb) noexcept
     const bool normal = fastmath::isPositiveNormal (gain);
     const float db = std::max (floorDb, fastmath::log10VectorF (normal ? gain : 1.0f) * 20.0f);
     return normal ? db : (gain > 1.0f ? std::numeric_limits<float>::infinity() : floorDb);
+}
+
+// The left and right channels' values of a recurrence in the first two lanes of an SSE vector: one
+// instruction steps both, with the same arithmetic per lane as the scalar steps.
+using Pair = float __attribute__ ((vector_size (16)));
+using PairBits = std::int32_t __attribute__ ((vector_size (16)));
+
+Pair splat (float v) noexcept { return Pair { v, v, v, v }; }
+
+void onePoleStep (Pair& y, Pair x, Pair a) noexcept { y += (x - y) * a; }
+
+void envelopeStep (Pair& e, Pair x, Pair attack, Pair release) noexcept
+{
+    const Pair level = (Pair) ((PairBits) x & 0x7fffffff); // fabs
+    e += (level - e) * (level > e ? attack : release);
 }
 
 void fillRun (float* out, int n, float value) noexcept
@@ -218,28 +234,39 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
         for (int i = 0; i < n; ++i)
             x[side][i] = (softSaturate (h[side][i] * r.drive[i] + r.bias[i]) - r.biasSaturated[i]) / r.driveNorm[i];
 
-    auto sub = [&] (Channel& ch, int side, int i)
-    {
-        // Sub-octave: a flip-flop toggled on each rising zero crossing of the 150 Hz low-pass.
-        onePoleStep (ch.subFollow, x[side][i], c.subFollow);
-        ch.subSign = ch.subFollow > 0.0f && ch.subPrevious <= 0.0f ? -ch.subSign : ch.subSign;
-        ch.subPrevious = ch.subFollow;
-        envelopeStep (ch.subEnvelope, ch.subFollow, 0.01f, 0.001f);
-        onePoleStep (ch.subSmooth, ch.subEnvelope * ch.subSign, c.subSmooth);
-        float v = x[side][i] + r.subdeep[i] * ch.subSmooth;
-
-        onePoleStep (ch.bassSmooth, v, c.bassSmooth);
-        v = v + r.subbass[i] * ch.bassSmooth;
-
-        envelopeStep (ch.squelchEnvelope, v, 0.01f, 0.0005f);
-        s[side][i] = v;
-        envelope[side][i] = ch.squelchEnvelope;
-    };
+    // Sub-octave, sub-bass and the squelch envelope, both channels in the two lanes of one vector.
+    Pair follow { a.subFollow, b.subFollow }, previous { a.subPrevious, b.subPrevious }, sign { a.subSign, b.subSign };
+    Pair subEnvelope { a.subEnvelope, b.subEnvelope }, subSmooth { a.subSmooth, b.subSmooth };
+    Pair bassSmooth { a.bassSmooth, b.bassSmooth }, squelchEnvelope { a.squelchEnvelope, b.squelchEnvelope };
+    const Pair followCoefficient = splat (c.subFollow), smoothCoefficient = splat (c.subSmooth), bassCoefficient = splat (c.bassSmooth);
     for (int i = 0; i < n; ++i)
     {
-        sub (a, 0, i);
-        sub (b, 1, i);
+        const Pair in { x[0][i], x[1][i] };
+
+        // Sub-octave: a flip-flop toggled on each rising zero crossing of the 150 Hz low-pass.
+        onePoleStep (follow, in, followCoefficient);
+        sign = (follow > splat (0.0f)) & (previous <= splat (0.0f)) ? -sign : sign;
+        previous = follow;
+        envelopeStep (subEnvelope, follow, splat (0.01f), splat (0.001f));
+        onePoleStep (subSmooth, subEnvelope * sign, smoothCoefficient);
+        Pair v = in + splat (r.subdeep[i]) * subSmooth;
+
+        onePoleStep (bassSmooth, v, bassCoefficient);
+        v = v + splat (r.subbass[i]) * bassSmooth;
+
+        envelopeStep (squelchEnvelope, v, splat (0.01f), splat (0.0005f));
+        s[0][i] = v[0];
+        s[1][i] = v[1];
+        envelope[0][i] = squelchEnvelope[0];
+        envelope[1][i] = squelchEnvelope[1];
     }
+    a.subFollow = follow[0], b.subFollow = follow[1];
+    a.subPrevious = previous[0], b.subPrevious = previous[1];
+    a.subSign = sign[0], b.subSign = sign[1];
+    a.subEnvelope = subEnvelope[0], b.subEnvelope = subEnvelope[1];
+    a.subSmooth = subSmooth[0], b.subSmooth = subSmooth[1];
+    a.bassSmooth = bassSmooth[0], b.bassSmooth = bassSmooth[1];
+    a.squelchEnvelope = squelchEnvelope[0], b.squelchEnvelope = squelchEnvelope[1];
 
     for (int side = 0; side < 2; ++side)
     {
@@ -297,21 +324,24 @@ void ZelvikEngine::processShaper (Channel* channels, float* const* x, int n, con
 {
     if (n <= 0 || n > maxRun)
         return;
-    float fast[2][maxRun], slow[2][maxRun];
+    float fast[2][maxRun] {}, slow[2][maxRun] {}; // zeroed: the compiler cannot see that the loop fills them
     Channel a = channels[0], b = channels[1];
 
-    auto envelopes = [&] (Channel& ch, int side, int i)
-    {
-        envelopeStep (ch.fastEnvelope, x[side][i], c.fastAttack, c.fastRelease);
-        envelopeStep (ch.slowEnvelope, x[side][i], c.slowAttack, c.slowRelease);
-        fast[side][i] = ch.fastEnvelope;
-        slow[side][i] = ch.slowEnvelope;
-    };
+    Pair fastEnvelope { a.fastEnvelope, b.fastEnvelope }, slowEnvelope { a.slowEnvelope, b.slowEnvelope };
+    const Pair fastAttack = splat (c.fastAttack), fastRelease = splat (c.fastRelease);
+    const Pair slowAttack = splat (c.slowAttack), slowRelease = splat (c.slowRelease);
     for (int i = 0; i < n; ++i)
     {
-        envelopes (a, 0, i);
-        envelopes (b, 1, i);
+        const Pair in { x[0][i], x[1][i] };
+        envelopeStep (fastEnvelope, in, fastAttack, fastRelease);
+        envelopeStep (slowEnvelope, in, slowAttack, slowRelease);
+        fast[0][i] = fastEnvelope[0];
+        fast[1][i] = fastEnvelope[1];
+        slow[0][i] = slowEnvelope[0];
+        slow[1][i] = slowEnvelope[1];
     }
+    a.fastEnvelope = fastEnvelope[0], b.fastEnvelope = fastEnvelope[1];
+    a.slowEnvelope = slowEnvelope[0], b.slowEnvelope = slowEnvelope[1];
 
     for (int side = 0; side < 2; ++side)
         shapeRun (x[side], fast[side], slow[side], n, r, screamOn);
