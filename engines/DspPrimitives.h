@@ -191,3 +191,18 @@ inline void tptSvfStep (TptSvf& f, float x, float k, TptSvfGains g) noexcept
     f.s1 = 2.0f * w1 - f.s1;
     f.s2 = 2.0f * w2 - f.s2;
 }
+
+// softSaturate and outputStage with the clamp written as min/max: the same result for every input
+// (NaN included), in the form a vectorised loop turns into two instructions instead of two selects.
+inline float softSaturateVector (float v) noexcept
+{
+    const float u = std::min (std::max (v, -4.5f), 4.5f);
+    const float u2 = u * u;
+    return u * (u2 + 27.0f) / (9.0f * u2 + 27.0f);
+}
+
+inline float outputStageVector (float dry, float wet, float mix, float outputGain, float ceilingGain) noexcept
+{
+    const float lim = maxNumber (ceilingGain, 0.05f);
+    return lim * softSaturateVector ((dry + (wet - dry) * mix) * outputGain / lim);
+}

@@ -232,7 +232,7 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
     // The bias makes the drive asymmetric; subtracting its own saturation keeps silence at 0.
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < n; ++i)
-            x[side][i] = (softSaturate (h[side][i] * r.drive[i] + r.bias[i]) - r.biasSaturated[i]) / r.driveNorm[i];
+            x[side][i] = (softSaturateVector (h[side][i] * r.drive[i] + r.bias[i]) - r.biasSaturated[i]) / r.driveNorm[i];
 
     // Sub-octave, sub-bass and the squelch envelope, both channels in the two lanes of one vector.
     Pair follow { a.subFollow, b.subFollow }, previous { a.subPrevious, b.subPrevious }, sign { a.subSign, b.subSign };
@@ -287,7 +287,7 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
         }
         if (screamOn)
             for (int i = 0; i < n; ++i)
-                s[side][i] = softSaturate (3.0f * s[side][i]);
+                s[side][i] = softSaturateVector (3.0f * s[side][i]);
     }
 
     float lp[2][maxRun], bp[2][maxRun], hp[2][maxRun];
@@ -305,15 +305,29 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
     }
 
     // Low-pass to band-pass to high-pass; the band-pass is scaled by the damping to keep its level.
+    // A run with every blend on one side of the band-pass takes only that side's formula.
+    auto towardsBand = [&] (int side, int i)
+    {
+        const float bandpass = 1.6f * k[side][i] * bp[side][i];
+        return lp[side][i] + (bandpass - lp[side][i]) * (2.0f * r.bandpass[i]);
+    };
+    auto towardsHigh = [&] (int side, int i)
+    {
+        const float bandpass = 1.6f * k[side][i] * bp[side][i];
+        return bandpass + (hp[side][i] - bandpass) * (2.0f * (r.bandpass[i] - 0.5f));
+    };
+    const int lowBlends = countWhere (r.bandpass, n, [] (float blend) { return blend < 0.5f; });
     for (int side = 0; side < 2; ++side)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const float blend = r.bandpass[i];
-            const float bandpass = 1.6f * k[side][i] * bp[side][i];
-            x[side][i] = blend < 0.5f ? lp[side][i] + (bandpass - lp[side][i]) * (2.0f * blend)
-                                      : bandpass + (hp[side][i] - bandpass) * (2.0f * (blend - 0.5f));
-        }
+        if (lowBlends == n)
+            for (int i = 0; i < n; ++i)
+                x[side][i] = towardsBand (side, i);
+        else if (lowBlends == 0)
+            for (int i = 0; i < n; ++i)
+                x[side][i] = towardsHigh (side, i);
+        else
+            for (int i = 0; i < n; ++i)
+                x[side][i] = r.bandpass[i] < 0.5f ? towardsBand (side, i) : towardsHigh (side, i);
     }
 
     channels[0] = a;
@@ -372,7 +386,7 @@ void ZelvikEngine::shapeRun (float* x, const float* fast, const float* slow, int
         for (int i = 0; i < n; ++i)
         {
             const float s = r.zelvik[i];
-            const float y = softSaturate ((1.0f + 20.0f * s) * x[i]) * level / (1.0f + 1.5f * s);
+            const float y = softSaturateVector ((1.0f + 20.0f * s) * x[i]) * level / (1.0f + 1.5f * s);
             x[i] = s > stageThreshold ? x[i] + (y - x[i]) * s : x[i];
         }
     }
@@ -499,7 +513,7 @@ void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun row
         // x - x is 0 exactly for finite x; the count vectorises, the search runs only on a fault.
         int faults = 0;
         for (int i = start; i < n; ++i)
-            faults += left[i] - left[i] == 0.0f && right[i] - right[i] == 0.0f ? 0 : 1;
+            faults += (left[i] - left[i]) + (right[i] - right[i]) == 0.0f ? 0 : 1;
         if (faults == 0)
             break;
         int bad = start;
@@ -617,8 +631,8 @@ void ZelvikEngine::renderSpan (const float* inL, const float* inR, float* outL, 
     for (int i = 0; i < n; ++i)
     {
         const float* sm = rows.at (i);
-        outL[i] = outputStage (sm, inL[i] * sm[ParamRow::input], fL[i]);
-        outR[i] = outputStage (sm, inR[i] * sm[ParamRow::input], fR[i]);
+        outL[i] = outputStageVector (inL[i] * sm[ParamRow::input], fL[i], sm[ParamRow::mix], sm[ParamRow::output], sm[ParamRow::ceiling]);
+        outR[i] = outputStageVector (inR[i] * sm[ParamRow::input], fR[i], sm[ParamRow::mix], sm[ParamRow::output], sm[ParamRow::ceiling]);
     }
 
     lfoLeft = lfoL[n - 1];
