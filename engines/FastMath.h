@@ -135,7 +135,7 @@ inline TanRatio tanRatio (float x) noexcept
 // fallbacks are the caller's (a scalar pass over the rare lanes outside them).
 namespace fastmath
 {
-// floor (x) for |x| < 2^51.
+// floor (x) for |x| < 2^51, except that -0 gives +0.
 inline double floorVector (double x) noexcept
 {
     const double r = roundToInteger (x);
