@@ -135,13 +135,6 @@ inline TanRatio tanRatio (float x) noexcept
 // fallbacks are the caller's (a scalar pass over the rare lanes outside them).
 namespace fastmath
 {
-// floor (x) for |x| < 2^51, except that -0 gives +0.
-inline double floorVector (double x) noexcept
-{
-    const double r = roundToInteger (x);
-    return r > x ? r - 1.0 : r;
-}
-
 // exp2Double for |x| <= 1000; the power of two comes from the rounding's own bits, not an int conversion.
 inline double exp2Vector (double x) noexcept
 {
@@ -192,11 +185,48 @@ inline float sinVector (float x) noexcept
     return (float) (r * p);
 }
 
-// fastExp2 for |x| <= 1000, fastPow10 for |x| <= 300, fastLog10 for positive normal x.
-inline float exp2VectorF (float x) noexcept { return (float) exp2Vector ((double) x); }
+// fastPow10 for |x| <= 300, fastLog10 for positive normal x.
 inline float pow10VectorF (float x) noexcept { return (float) exp2Vector ((double) x * 3.3219280948873623); }
 inline float log10VectorF (float x) noexcept { return (float) (log2Vector ((double) x) * 0.30102999566398120); }
 
 // fastPow for positive normal x and |y| <= 7 (so that |y log2 x| stays below 1000).
 inline float powVectorF (float x, float y) noexcept { return (float) exp2Vector ((double) y * log2Vector ((double) x)); }
+
+// sinf for |x| <= 1000, in float (four lanes per SSE vector): absolute error below 2e-7; for |x| <= 8 also
+// below 4 ulp of the result near the sine's zeros, so that a power of it near 0 stays close (a three-part
+// reduction by pi, then the degree-13 Taylor polynomial on -pi/2..pi/2).
+inline float sinFloat (float x) noexcept
+{
+    constexpr float shifter = 12582912.0f; // 1.5 * 2^23: the sum rounds to an integer
+    const float k = (x * 0.318309886f + shifter) - shifter;
+    // pi in three parts; the first two have so few bits that k times them is exact.
+    const float r = ((x - k * 3.140625f) - k * 9.67502593994140625e-4f) - k * 1.509957990978376432e-7f;
+    const float r2 = r * r;
+    const float p = r * (1.0f + r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f + r2 * (1.0f / 6227020800.0f)))))));
+    // An odd k flips the sign: its lowest bit, moved to the sign bit.
+    float t = k + shifter;
+    std::uint32_t kBits, pBits;
+    std::memcpy (&kBits, &t, sizeof (kBits));
+    std::memcpy (&pBits, &p, sizeof (pBits));
+    pBits ^= kBits << 31;
+    float result;
+    std::memcpy (&result, &pBits, sizeof (result));
+    return result;
+}
+
+// 2^x for |x| <= 126, in float (four lanes per SSE vector): relative error below 2e-7 (an exact split
+// into integer and fraction, then the degree-7 Taylor polynomial of 2^f for |f| <= 0.5).
+inline float exp2Float (float x) noexcept
+{
+    constexpr float shifter = 12582912.0f; // 1.5 * 2^23: the sum's low mantissa bits hold round (x)
+    const float t = x + shifter;
+    const float f = (x - (t - shifter)) * 0.693147181f;
+    const float p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f + f * (1.0f / 5040.0f)))))));
+    std::uint32_t bits;
+    std::memcpy (&bits, &t, sizeof (bits));
+    bits = (bits + 127u) << 23; // the shifter's own bits vanish in the shift
+    float scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return p * scale;
+}
 } // namespace fastmath

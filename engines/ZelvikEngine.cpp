@@ -47,6 +47,14 @@ void envelopeStep (Pair& e, Pair x, Pair attack, Pair release) noexcept
     e += (level - e) * (level > e ? attack : release);
 }
 
+// floor (x) for |x| < 2^22 in a form that vectorises (SSE2 has no rounding instruction).
+float floorFloat (float x) noexcept
+{
+    constexpr float shifter = 12582912.0f; // 1.5 * 2^23: the sum rounds to an integer
+    const float r = (x + shifter) - shifter;
+    return r > x ? r - 1.0f : r;
+}
+
 void fillRun (float* out, int n, float value) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -273,9 +281,9 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
         for (int i = 0; i < n; ++i)
         {
             const float octaves = r.squelch[i] * envelope[side][i] + r.depth[i] * lfo[side][i];
-            // Out of range (or NaN) the library's exp2 gives inf or 0, which the filter clamps like these.
-            const float o = octaves > 1000.0f ? 1000.0f : (octaves >= -1000.0f ? octaves : -1000.0f);
-            cutoff[side][i] = r.cutoff[i] * fastmath::exp2VectorF (o);
+            // Beyond +-126 octaves (and for NaN) the filter clamps the cutoff to its range as it would 2^octaves.
+            const float o = octaves > 126.0f ? 126.0f : (octaves >= -126.0f ? octaves : -126.0f);
+            cutoff[side][i] = r.cutoff[i] * fastmath::exp2Float (o);
             k[side][i] = dampingFor (r.resonance[i] + r.squeeze[i] * (0.5f * lfo[side][i] + 0.5f), screamOn);
         }
         for (int i = 0; i < n; ++i)
@@ -564,8 +572,8 @@ void ZelvikEngine::renderSpan (const float* inL, const float* inR, float* outL, 
     for (int i = 0; i < n; ++i)
     {
         const float rightPhase = phase[i] + spread[i];
-        lfoL[i] = fastmath::sinVector (twoPi * phase[i]);
-        lfoR[i] = fastmath::sinVector (twoPi * (rightPhase - (float) fastmath::floorVector (rightPhase)));
+        lfoL[i] = fastmath::sinFloat (twoPi * phase[i]);
+        lfoR[i] = fastmath::sinFloat (twoPi * (rightPhase - floorFloat (rightPhase)));
     }
     const bool curved = rows.isConstant() ? pulseExponent[0] != 1.0f
                                           : countWhere (pulseExponent, n, [] (float e) { return e != 1.0f; }) > 0;

@@ -612,14 +612,10 @@ TEST (ZelvikVectorForms, FastMathKernelsMatchTheScalarFunctionsBitForBit)
     for (double x = -1000.0; x <= 1000.0; x += 0.0123)
     {
         expectSame (fastmath::exp2Vector (x), fastmath::exp2Double (x), x);
-        expectSame (fastmath::floorVector (x * 997.0), std::floor (x * 997.0), x * 997.0);
         expectSame (fastmath::sinVector ((float) (x * 100.0)), fastSin ((float) (x * 100.0)), x * 100.0);
     }
     for (double x : { -0.5, 0.5, 1.5, -1.5, 0.0, -0.0 })
-    {
         expectSame (fastmath::exp2Vector (x), fastmath::exp2Double (x), x);
-        expectSame (fastmath::floorVector (x), x == 0.0 ? 0.0 : std::floor (x), x);
-    }
 
     // Positive normal floats across their whole exponent range; the LFO's pulse exponents and beyond.
     for (float x = 1.1754944e-38f; x < 3.0e38f; x *= 1.0137f)
@@ -632,9 +628,31 @@ TEST (ZelvikVectorForms, FastMathKernelsMatchTheScalarFunctionsBitForBit)
     }
     for (float x = -299.0f; x <= 299.0f; x += 0.0371f)
         expectSame (fastmath::pow10VectorF (x), fastPow10 (x), x);
-    for (float x = -999.0f; x <= 999.0f; x += 0.0371f)
-        expectSame (fastmath::exp2VectorF (x), fastExp2 (x), x);
     EXPECT_EQ (mismatches, 0);
+}
+
+// The float forms against the double-precision library over their whole input ranges. The sine's error
+// near its zeros counts in ulp of the result: the pulse-shaped LFO raises it to a power below 1 there.
+TEST (ZelvikVectorForms, FloatSineAndExp2StayWithinTheirBounds)
+{
+    double worstSine = 0.0, worstSineUlp = 0.0, worstExp2 = 0.0;
+    for (float x = -1000.0f; x <= 1000.0f; x += std::fabs (x) < 8.0f ? 1.0e-4f : 3.7e-3f)
+    {
+        const double exact = std::sin ((double) x), error = std::fabs ((double) fastmath::sinFloat (x) - exact);
+        worstSine = std::max (worstSine, error);
+        if (std::fabs (x) <= 8.0f && std::fabs (exact) < 1.0e-2)
+            worstSineUlp = std::max (worstSineUlp, error / (double) (std::nextafter ((float) std::fabs (exact), 1.0f) - (float) std::fabs (exact)));
+    }
+    for (float x : { 0.0f, 3.1415927f, 6.2831855f, -3.1415927f, 1.5707964f, 999.0f })
+        worstSine = std::max (worstSine, std::fabs ((double) fastmath::sinFloat (x) - std::sin ((double) x)));
+    for (float x = -126.0f; x <= 126.0f; x += 0.001237f)
+        worstExp2 = std::max (worstExp2, std::fabs ((double) fastmath::exp2Float (x) / std::exp2 ((double) x) - 1.0));
+    for (float x : { -126.0f, 126.0f, -0.5f, 0.5f, 0.0f })
+        worstExp2 = std::max (worstExp2, std::fabs ((double) fastmath::exp2Float (x) / std::exp2 ((double) x) - 1.0));
+    EXPECT_LT (worstSine, 2.0e-7);
+    EXPECT_LT (worstSineUlp, 4.0);
+    EXPECT_LT (worstExp2, 2.0e-7);
+    EXPECT_EQ (fastmath::sinFloat (0.0f), 0.0f);
 }
 
 TEST (ZelvikVectorForms, SaturatorOutputStageAndSplitFilterMatchBitForBit)
