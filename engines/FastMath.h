@@ -135,6 +135,19 @@ inline TanRatio tanRatio (float x) noexcept
 // fallbacks are the caller's (a scalar pass over the rare lanes outside them).
 namespace fastmath
 {
+// 2^round (x) from t = x + 1.5 * 2^mantissaBits, whose low mantissa bits hold round (x): with the exponent
+// bias added they shift into the exponent field, and the shifter's own bits shift out. No int conversion.
+template <typename Real, typename Bits, int mantissaBits, int bias>
+inline Real powerOfTwoOfShifted (Real t) noexcept
+{
+    Bits bits;
+    std::memcpy (&bits, &t, sizeof (bits));
+    bits = (Bits) ((bits + (Bits) bias) << mantissaBits);
+    Real scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return scale;
+}
+
 // exp2Double for |x| <= 1000; the power of two comes from the rounding's own bits, not an int conversion.
 inline double exp2Vector (double x) noexcept
 {
@@ -145,12 +158,7 @@ inline double exp2Vector (double x) noexcept
     const double f2 = f * f;
     const double p = 1.0 + f + f2 * (0.5 + f * (1.0 / 6.0))
                    + f2 * f2 * ((1.0 / 24.0 + f * (1.0 / 120.0)) + f2 * (1.0 / 720.0 + f * (1.0 / 5040.0)));
-    std::uint64_t bits;
-    std::memcpy (&bits, &t, sizeof (bits));
-    bits = (bits + 1023u) << 52; // the shifter's own bits vanish in the shift
-    double scale;
-    std::memcpy (&scale, &bits, sizeof (scale));
-    return p * scale;
+    return p * powerOfTwoOfShifted<double, std::uint64_t, 52, 1023> (t);
 }
 
 // log2Double for positive, finite, normal x; the exponent becomes a double through 2^52 + e.
@@ -203,15 +211,9 @@ inline float sinFloat (float x) noexcept
     const float r = ((x - k * 3.140625f) - k * 9.67502593994140625e-4f) - k * 1.509957990978376432e-7f;
     const float r2 = r * r;
     const float p = r * (1.0f + r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f + r2 * (1.0f / 6227020800.0f)))))));
-    // An odd k flips the sign: its lowest bit, moved to the sign bit.
-    float t = k + shifter;
-    std::uint32_t kBits, pBits;
-    std::memcpy (&kBits, &t, sizeof (kBits));
-    std::memcpy (&pBits, &p, sizeof (pBits));
-    pBits ^= kBits << 31;
-    float result;
-    std::memcpy (&result, &pBits, sizeof (result));
-    return result;
+    // An odd k flips the sign; half of it is then no integer.
+    const float half = 0.5f * k;
+    return (half + shifter) - shifter != half ? -p : p;
 }
 
 // 2^x for |x| <= 126, in float (four lanes per SSE vector): relative error below 2e-7 (an exact split
@@ -222,11 +224,6 @@ inline float exp2Float (float x) noexcept
     const float t = x + shifter;
     const float f = (x - (t - shifter)) * 0.693147181f;
     const float p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f + f * (1.0f / 5040.0f)))))));
-    std::uint32_t bits;
-    std::memcpy (&bits, &t, sizeof (bits));
-    bits = (bits + 127u) << 23; // the shifter's own bits vanish in the shift
-    float scale;
-    std::memcpy (&scale, &bits, sizeof (scale));
-    return p * scale;
+    return p * powerOfTwoOfShifted<float, std::uint32_t, 23, 127> (t);
 }
 } // namespace fastmath

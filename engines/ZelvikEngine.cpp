@@ -39,6 +39,12 @@ using PairBits = std::int32_t __attribute__ ((vector_size (16)));
 
 Pair splat (float v) noexcept { return Pair { v, v, v, v }; }
 
+void unpack (Pair v, float& left, float& right) noexcept
+{
+    left = v[0];
+    right = v[1];
+}
+
 void onePoleStep (Pair& y, Pair x, Pair a) noexcept { y += (x - y) * a; }
 
 void envelopeStep (Pair& e, Pair x, Pair attack, Pair release) noexcept
@@ -263,18 +269,16 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
         v = v + splat (r.subbass[i]) * bassSmooth;
 
         envelopeStep (squelchEnvelope, v, splat (0.01f), splat (0.0005f));
-        s[0][i] = v[0];
-        s[1][i] = v[1];
-        envelope[0][i] = squelchEnvelope[0];
-        envelope[1][i] = squelchEnvelope[1];
+        unpack (v, s[0][i], s[1][i]);
+        unpack (squelchEnvelope, envelope[0][i], envelope[1][i]);
     }
-    a.subFollow = follow[0], b.subFollow = follow[1];
-    a.subPrevious = previous[0], b.subPrevious = previous[1];
-    a.subSign = sign[0], b.subSign = sign[1];
-    a.subEnvelope = subEnvelope[0], b.subEnvelope = subEnvelope[1];
-    a.subSmooth = subSmooth[0], b.subSmooth = subSmooth[1];
-    a.bassSmooth = bassSmooth[0], b.bassSmooth = bassSmooth[1];
-    a.squelchEnvelope = squelchEnvelope[0], b.squelchEnvelope = squelchEnvelope[1];
+    unpack (follow, a.subFollow, b.subFollow);
+    unpack (previous, a.subPrevious, b.subPrevious);
+    unpack (sign, a.subSign, b.subSign);
+    unpack (subEnvelope, a.subEnvelope, b.subEnvelope);
+    unpack (subSmooth, a.subSmooth, b.subSmooth);
+    unpack (bassSmooth, a.bassSmooth, b.bassSmooth);
+    unpack (squelchEnvelope, a.squelchEnvelope, b.squelchEnvelope);
 
     for (int side = 0; side < 2; ++side)
     {
@@ -357,13 +361,11 @@ void ZelvikEngine::processShaper (Channel* channels, float* const* x, int n, con
         const Pair in { x[0][i], x[1][i] };
         envelopeStep (fastEnvelope, in, fastAttack, fastRelease);
         envelopeStep (slowEnvelope, in, slowAttack, slowRelease);
-        fast[0][i] = fastEnvelope[0];
-        fast[1][i] = fastEnvelope[1];
-        slow[0][i] = slowEnvelope[0];
-        slow[1][i] = slowEnvelope[1];
+        unpack (fastEnvelope, fast[0][i], fast[1][i]);
+        unpack (slowEnvelope, slow[0][i], slow[1][i]);
     }
-    a.fastEnvelope = fastEnvelope[0], b.fastEnvelope = fastEnvelope[1];
-    a.slowEnvelope = slowEnvelope[0], b.slowEnvelope = slowEnvelope[1];
+    unpack (fastEnvelope, a.fastEnvelope, b.fastEnvelope);
+    unpack (slowEnvelope, a.slowEnvelope, b.slowEnvelope);
 
     for (int side = 0; side < 2; ++side)
         shapeRun (x[side], fast[side], slow[side], n, r, screamOn);
