@@ -513,19 +513,25 @@ void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun row
     std::copy (right, right + n, inR);
 
     // A non-finite output sample resets the engine and is silenced; the samples before it and the state
-    // they leave are those of the same run rendered up to it, so the run is rendered again in pieces.
+    // they leave are those of the same run rendered up to it, so the run is rendered again in pieces. After
+    // a fault the rest of the run goes one sample at a time, so that a stream of bad input stays cheap.
+    int length = n;
     for (int start = 0; start < n;)
     {
         const auto before = saveState();
         const SmoothedRun from { rows.at (start), rows.stride };
-        renderSpan (inL + start, inR + start, left + start, right + start, n - start, from);
+        const int end = std::min (n, start + length);
+        renderSpan (inL + start, inR + start, left + start, right + start, end - start, from);
 
         // x - x is 0 exactly for finite x; the count vectorises, the search runs only on a fault.
         int faults = 0;
-        for (int i = start; i < n; ++i)
+        for (int i = start; i < end; ++i)
             faults += (left[i] - left[i]) + (right[i] - right[i]) == 0.0f ? 0 : 1;
         if (faults == 0)
-            break;
+        {
+            start = end;
+            continue;
+        }
         int bad = start;
         while (std::isfinite (left[bad]) && std::isfinite (right[bad]))
             ++bad;
@@ -535,6 +541,7 @@ void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun row
         reset();
         left[bad] = right[bad] = 0.0f;
         start = bad + 1;
+        length = 1;
     }
 }
 
