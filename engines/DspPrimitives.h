@@ -163,3 +163,46 @@ struct NoiseSource
         return lo + u * (hi - lo);
     }
 };
+
+//==============================================================================
+// TptSvf::process split in two, with the same arithmetic: the gains for a cutoff (state-free, so a run's
+// gains can be computed for all its samples at once, vectorised) and the state update with them.
+struct TptSvfGains
+{
+    float h, gh, g2h;
+};
+
+inline TptSvfGains tptSvfGains (float cutoffHz, float k, float sampleRate) noexcept
+{
+    float fc = cutoffHz;
+    fc = fc > 0.45f * sampleRate ? 0.45f * sampleRate : (fc >= 10.0f ? fc : 10.0f);
+    const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
+    const double r = 1.0 / (D * D + N * (N + (double) k * D));
+    return { (float) (D * D * r), (float) (N * D * r), (float) (N * N * r) };
+}
+
+inline void tptSvfStep (TptSvf& f, float x, float k, TptSvfGains g) noexcept
+{
+    const float w1 = g.h * f.s1 + g.gh * (x - f.s2);
+    const float w2 = f.s2 + g.gh * f.s1 + g.g2h * (x - f.s2);
+    f.bp = w1;
+    f.lp = w2;
+    f.hp = x - k * w1 - w2;
+    f.s1 = 2.0f * w1 - f.s1;
+    f.s2 = 2.0f * w2 - f.s2;
+}
+
+// softSaturate and outputStage with the clamp written as min/max: the same result for every input
+// (NaN included), in the form a vectorised loop turns into two instructions instead of two selects.
+inline float softSaturateVector (float v) noexcept
+{
+    const float u = std::min (std::max (v, -4.5f), 4.5f);
+    const float u2 = u * u;
+    return u * (u2 + 27.0f) / (9.0f * u2 + 27.0f);
+}
+
+inline float outputStageVector (float dry, float wet, float mix, float outputGain, float ceilingGain) noexcept
+{
+    const float lim = maxNumber (ceilingGain, 0.05f);
+    return lim * softSaturateVector ((dry + (wet - dry) * mix) * outputGain / lim);
+}

@@ -128,3 +128,102 @@ inline TanRatio tanRatio (float x) noexcept
     return { xd * (135135.0 + z * (-17325.0 + z * (378.0 - z))),
              135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z)) };
 }
+
+//==============================================================================
+// Branch-free forms of the functions above for loops the compiler vectorises (SSE2): the same arithmetic
+// and so bit-identical results, for arguments the caller keeps inside the stated ranges; the library
+// fallbacks are the caller's (a scalar pass over the rare lanes outside them).
+namespace fastmath
+{
+// 2^round (x) from t = x + 1.5 * 2^mantissaBits, whose low mantissa bits hold round (x): with the exponent
+// bias added they shift into the exponent field, and the shifter's own bits shift out. No int conversion.
+template <typename Real, typename Bits, int mantissaBits, int bias>
+inline Real powerOfTwoOfShifted (Real t) noexcept
+{
+    Bits bits;
+    std::memcpy (&bits, &t, sizeof (bits));
+    bits = (Bits) ((bits + (Bits) bias) << mantissaBits);
+    Real scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return scale;
+}
+
+// exp2Double for |x| <= 1000; the power of two comes from the rounding's own bits, not an int conversion.
+inline double exp2Vector (double x) noexcept
+{
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52: the sum's low mantissa bits hold round (x)
+    const double t = x + shifter;
+    const double n = t - shifter;
+    const double f = (x - n) * 0.69314718055994531;
+    const double f2 = f * f;
+    const double p = 1.0 + f + f2 * (0.5 + f * (1.0 / 6.0))
+                   + f2 * f2 * ((1.0 / 24.0 + f * (1.0 / 120.0)) + f2 * (1.0 / 720.0 + f * (1.0 / 5040.0)));
+    return p * powerOfTwoOfShifted<double, std::uint64_t, 52, 1023> (t);
+}
+
+// log2Double for positive, finite, normal x; the exponent becomes a double through 2^52 + e.
+inline double log2Vector (double x) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    std::uint64_t exponentBits = (bits >> 52) | 0x4330000000000000ull;
+    double e;
+    std::memcpy (&e, &exponentBits, sizeof (e));
+    e -= 4503599627370496.0 + 1023.0;
+    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
+    double m;
+    std::memcpy (&m, &bits, sizeof (m));
+    const bool high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    e = high ? e + 1.0 : e;
+    const double s = (m - 1.0) / (m + 1.0), s2 = s * s;
+    const double series = s * (2.0 + s2 * (2.0 / 3.0 + s2 * (2.0 / 5.0 + s2 * (2.0 / 7.0 + s2 * (2.0 / 9.0 + s2 * (2.0 / 11.0))))));
+    return e + series * 1.4426950408889634;
+}
+
+// fastSin for |x| <= 1e5.
+inline float sinVector (float x) noexcept
+{
+    constexpr double twoPi = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
+    double r = (double) x - roundToInteger ((double) x * (1.0 / twoPi)) * twoPi;
+    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
+    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const double p = (1.0 - r2 * (1.0 / 6.0)) + r4 * (1.0 / 120.0 - r2 * (1.0 / 5040.0))
+                   + r8 * ((1.0 / 362880.0 - r2 * (1.0 / 39916800.0)) + r4 * (1.0 / 6227020800.0));
+    return (float) (r * p);
+}
+
+// fastPow10 for |x| <= 300, fastLog10 for positive normal x.
+inline float pow10VectorF (float x) noexcept { return (float) exp2Vector ((double) x * 3.3219280948873623); }
+inline float log10VectorF (float x) noexcept { return (float) (log2Vector ((double) x) * 0.30102999566398120); }
+
+// fastPow for positive normal x and |y| <= 7 (so that |y log2 x| stays below 1000).
+inline float powVectorF (float x, float y) noexcept { return (float) exp2Vector ((double) y * log2Vector ((double) x)); }
+
+// sinf for |x| <= 1000, in float (four lanes per SSE vector): absolute error below 2e-7; for |x| <= 8 also
+// below 4 ulp of the result near the sine's zeros, so that a power of it near 0 stays close (a three-part
+// reduction by pi, then the degree-13 Taylor polynomial on -pi/2..pi/2).
+inline float sinFloat (float x) noexcept
+{
+    constexpr float shifter = 12582912.0f; // 1.5 * 2^23: the sum rounds to an integer
+    const float k = (x * 0.318309886f + shifter) - shifter;
+    // pi in three parts; the first two have so few bits that k times them is exact.
+    const float r = ((x - k * 3.140625f) - k * 9.67502593994140625e-4f) - k * 1.509957990978376432e-7f;
+    const float r2 = r * r;
+    const float p = r * (1.0f + r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f + r2 * (1.0f / 6227020800.0f)))))));
+    // An odd k flips the sign; half of it is then no integer.
+    const float half = 0.5f * k;
+    return (half + shifter) - shifter != half ? -p : p;
+}
+
+// 2^x for |x| <= 126, in float (four lanes per SSE vector): relative error below 2e-7 (an exact split
+// into integer and fraction, then the degree-7 Taylor polynomial of 2^f for |f| <= 0.5).
+inline float exp2Float (float x) noexcept
+{
+    constexpr float shifter = 12582912.0f; // 1.5 * 2^23: the sum's low mantissa bits hold round (x)
+    const float t = x + shifter;
+    const float f = (x - (t - shifter)) * 0.693147181f;
+    const float p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f + f * (1.0f / 5040.0f)))))));
+    return p * powerOfTwoOfShifted<float, std::uint32_t, 23, 127> (t);
+}
+} // namespace fastmath

@@ -31,6 +31,27 @@ public:
         void setSampleRate (float fs) noexcept;
     };
 
+    static constexpr int maxRun = maxRunLength;
+
+    // The smoothed rows the channel stages read, one value per sample of a run (derived where a stage
+    // only ever uses them so), and whether each optional shaper stage runs anywhere in the run.
+    struct RunRows
+    {
+        float input[maxRun], lowCut[maxRun];
+        float drive[maxRun], bias[maxRun], biasSaturated[maxRun], driveNorm[maxRun];
+        float subdeep[maxRun], subbass[maxRun], squelch[maxRun], depth[maxRun];
+        float cutoff[maxRun], resonance[maxRun], squeeze[maxRun], bandpass[maxRun];
+        float punch[maxRun], zelvik[maxRun], juice[maxRun], morph[maxRun], clip[maxRun];
+        bool zelvikOn = false, juiceOn = false, morphOn = false, clipOn = false;
+
+        // The rows the values were last derived from while at rest, and for how many samples.
+        float restingRows[numEngineParams] {};
+        int filledAtRest = 0;
+
+        // Everything but lowCut, whose coefficient the engine keeps per row value.
+        void fill (SmoothedRun rows, int n) noexcept;
+    };
+
     struct Channel
     {
         float lowCutState = 0.0f;
@@ -45,12 +66,14 @@ public:
         DcBlocker dc;
         float subPrevious = 0.0f;
         float subSign = 1.0f;
-
-        // Input gain, low cut, drive, sub-octave, sub-bass and the modulated filter; sm is the smoothed row array.
-        float processFilter (float input, const float* sm, float lfo, bool scream, const Coefficients& c) noexcept;
-        // Punch, saturation, fold, Chebyshev, clip and DC blocker.
-        float processShaper (float input, const float* sm, bool scream, const Coefficients& c) noexcept;
     };
+
+    // Both channels' stages over a run, in place (x and lfo: left and right). The tone stage: input gain,
+    // low cut, drive, sub-octave, sub-bass and the modulated filter.
+    static void processFilter (Channel* channels, float* const* x, int n, const RunRows& rows, const float* const* lfo, bool scream,
+                               const Coefficients& c) noexcept;
+    // The shaper: punch, saturation, fold, Chebyshev, clip and DC blocker.
+    static void processShaper (Channel* channels, float* const* x, int n, const RunRows& rows, bool scream, const Coefficients& c) noexcept;
 
     // The compressor's static curve for one sample: threshold and make-up in dB.
     struct GainComputer
@@ -68,6 +91,8 @@ public:
 
     // One limiter step: instant attack to ceiling / peak, 60 ms recovery towards 1. Returns the new gain.
     static float limiterStep (float& gain, float peak, float ceilingGain, float recovery) noexcept;
+    // The same step towards a target gain already worked out from the peak.
+    static float limiterTowards (float& gain, float target, float recovery) noexcept;
 
     float currentLimiterGain() const noexcept { return limiterGain; }
 
@@ -76,12 +101,23 @@ private:
 
     void beginBlock (bool screamSwitch, bool limiterSwitch) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
-    void processSample (const float* sm, float inL, float inR, float& outL, float& outR) noexcept;
+    void renderSpan (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept;
     float traceValueA() const noexcept { return smoothed[7] * lfoLeft; }
     float traceValueB() const noexcept { return lfoLeft * smoothed[8] - reductionDb / 24.0f; }
     void publishLevels() noexcept;
 
     void followSmoothedCoefficients (const float* sm) noexcept;
+    static void shapeRun (float* x, const float* fast, const float* slow, int n, const RunRows& rows, bool scream) noexcept;
+
+    // What a run changes, kept at its start so that a run with a non-finite sample can be rendered again
+    // up to that sample, which then resets the engine.
+    struct State
+    {
+        Channel channels[2];
+        float lfoPhase, detectorEnv, limiterGain, maxReductionDb, lfoLeft, reductionDb;
+    };
+    State saveState() const noexcept;
+    void restoreState (const State& s) noexcept;
 
     Channel channels[2];
     float lfoPhase = 0.0f;
@@ -107,4 +143,6 @@ private:
     // Last sample's values for the traces.
     float lfoLeft = 0.0f;
     float reductionDb = 0.0f;
+
+    RunRows runRows;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -69,6 +70,30 @@ ZelvikEngine::Coefficients coefficientsAt (float fs)
     c.setSampleRate (fs);
     c.lowCut = onePoleCorner (10.0f, fs);
     return c;
+}
+
+// Runs the tone stage (with the LFO at 0), or the shaper, over a signal in place, a run at a time, the rows at
+// rest; the right channel takes the same signal and must give the same result.
+void filterSignal (std::vector<float>& x, const std::vector<float>& sm, bool scream, const ZelvikEngine::Coefficients& c,
+                   bool shaper = false)
+{
+    ZelvikEngine::Channel channels[2];
+    ZelvikEngine::RunRows rows;
+    const float zero[ZelvikEngine::maxRun] {};
+    const float* const lfo[2] { zero, zero };
+    auto right = x;
+    for (size_t start = 0; start < x.size(); start += ZelvikEngine::maxRun)
+    {
+        const int n = (int) std::min (x.size() - start, (size_t) ZelvikEngine::maxRun);
+        rows.fill ({ sm.data(), 0 }, n);
+        std::fill (rows.lowCut, rows.lowCut + n, c.lowCut);
+        float* const both[2] { x.data() + start, right.data() + start };
+        if (shaper)
+            ZelvikEngine::processShaper (channels, both, n, rows, scream, c);
+        else
+            ZelvikEngine::processFilter (channels, both, n, rows, lfo, scream, c);
+    }
+    EXPECT_EQ (right, x);
 }
 
 // Magnitude of one frequency in x from sample `from` on (a single-bin DFT).
@@ -179,10 +204,8 @@ TEST (ZelvikEngine, BandpassBlendsLowBandAndHighPass)
         const float frequencies[] { 100.0f, 1000.0f, 10000.0f };
         for (int f = 0; f < 3; ++f)
         {
-            ZelvikEngine::Channel channel;
             auto x = testSine (24000, frequencies[f], fs, 0.01f);
-            for (auto& v : x)
-                v = channel.processFilter (v, sm.data(), 0.0f, false, c);
+            filterSignal (x, sm, false, c);
             const double gain = magnitudeAt (x, 12000, frequencies[f], fs) / 0.01;
             SCOPED_TRACE (testing::Message() << "blend " << tc.blend << " at " << frequencies[f] << " Hz");
             EXPECT_NEAR (gain, expected[f], 0.1 * expected[f] + 0.01);
@@ -198,10 +221,8 @@ TEST (ZelvikEngine, SubOctaveAddsHalfTheFrequency)
     for (int on = 0; on < 2; ++on)
     {
         const auto sm = defaultRows ({ { "subdeep", on ? 1.0f : 0.0f }, { "subbass", 0.0f }, { "squelch", 0.0f }, { "cutoff", 20000.0f } });
-        ZelvikEngine::Channel channel;
         auto x = testSine (48000, 80.0f, fs, 0.5f);
-        for (auto& v : x)
-            v = channel.processFilter (v, sm.data(), 0.0f, false, c);
+        filterSignal (x, sm, false, c);
         sub[on] = magnitudeAt (x, 24000, 40.0, fs);
     }
     EXPECT_LT (sub[0], 0.01);
@@ -220,10 +241,8 @@ TEST (ZelvikEngine, ShaperStagesRunOnlyAboveOneThousandth)
         auto changes = off;
         changes.push_back ({ id, amount });
         const auto sm = defaultRows (changes);
-        ZelvikEngine::Channel channel;
-        std::vector<float> out;
-        for (float v : signal)
-            out.push_back (channel.processShaper (v, sm.data(), scream, c));
+        auto out = signal;
+        filterSignal (out, sm, scream, c, true);
         return out;
     };
 
@@ -434,7 +453,8 @@ TEST (ZelvikEngine, NonFiniteInputSilencesOneSampleAndResets)
 {
     const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                         -std::numeric_limits<float>::infinity() };
-    const int at = 700, total = 2048;
+    // Two faults inside one run of the frame, the second two samples after the first.
+    const int at[] { 700, 702 }, total = 2048;
 
     for (float value : bad)
         for (int channel = 0; channel < 2; ++channel)
@@ -442,23 +462,35 @@ TEST (ZelvikEngine, NonFiniteInputSilencesOneSampleAndResets)
             SCOPED_TRACE (testing::Message() << value << " on channel " << channel);
             Harness h, reference;
             auto s = noisePair (total, 0.5f), r = s;
-            (channel == 0 ? s.left : s.right)[at] = value;
+            for (int i : at)
+                (channel == 0 ? s.left : s.right)[(size_t) i] = value;
 
             h.engine.prepare (44100.0, 512);
             h.process (s.left, s.right, 512);
 
-            // The reference lives through the same samples with a silent one in place of the bad one, then resets.
+            // The reference lives through the same samples with a silent one in place of each bad one, and
+            // resets after each.
             reference.engine.prepare (44100.0, 512);
-            r.left[at] = r.right[at] = 0.0f;
-            reference.engine.process (r.left.data(), r.right.data(), at + 1);
-            reference.engine.reset();
-            reference.engine.process (r.left.data() + at + 1, r.right.data() + at + 1, total - at - 1);
+            int from = 0;
+            for (int i : at)
+            {
+                r.left[(size_t) i] = r.right[(size_t) i] = 0.0f;
+                reference.engine.process (r.left.data() + from, r.right.data() + from, i + 1 - from);
+                reference.engine.reset();
+                from = i + 1;
+            }
+            reference.engine.process (r.left.data() + from, r.right.data() + from, total - from);
+            for (int i : at)
+                r.left[(size_t) i] = r.right[(size_t) i] = 0.0f;
 
-            EXPECT_EQ (s.left[at], 0.0f);
-            EXPECT_EQ (s.right[at], 0.0f);
-            EXPECT_EQ (h.engine.telemetry.scope[at], 0.0f);
-            EXPECT_TRUE (std::equal (s.left.begin() + at + 1, s.left.end(), r.left.begin() + at + 1));
-            EXPECT_TRUE (std::equal (s.right.begin() + at + 1, s.right.end(), r.right.begin() + at + 1));
+            for (int i : at)
+            {
+                EXPECT_EQ (s.left[(size_t) i], 0.0f);
+                EXPECT_EQ (s.right[(size_t) i], 0.0f);
+                EXPECT_EQ (h.engine.telemetry.scope[i], 0.0f);
+            }
+            EXPECT_EQ (s.left, r.left);
+            EXPECT_EQ (s.right, r.right);
             EXPECT_TRUE (std::isfinite (h.engine.telemetry.levels[1].load()));
         }
 }
@@ -554,6 +586,104 @@ TEST (ZelvikEngine, EmptyBlockPublishesNoReductionAndConsumesAPanic)
     EXPECT_EQ (h.engine.telemetry.levels[1].load(), 0.0f);
     EXPECT_FALSE (h.engine.resetRequested.load());
     EXPECT_EQ (h.engine.currentLimiterGain(), 1.0f);
+}
+
+//==============================================================================
+// The run passes' vectorisable forms of the shared maths give the very bits of the scalar forms.
+
+namespace
+{
+template <typename T>
+bool sameBits (T a, T b)
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+} // namespace
+
+TEST (ZelvikVectorForms, FastMathKernelsMatchTheScalarFunctionsBitForBit)
+{
+    int mismatches = 0;
+    auto expectSame = [&mismatches] (auto vector, auto scalar, double x)
+    {
+        if (! sameBits (vector, scalar) && mismatches++ < 5)
+            ADD_FAILURE() << "at " << x << ": " << vector << " vs " << scalar;
+    };
+
+    for (double x = -1000.0; x <= 1000.0; x += 0.0123)
+    {
+        expectSame (fastmath::exp2Vector (x), fastmath::exp2Double (x), x);
+        expectSame (fastmath::sinVector ((float) (x * 100.0)), fastSin ((float) (x * 100.0)), x * 100.0);
+    }
+    for (double x : { -0.5, 0.5, 1.5, -1.5, 0.0, -0.0 })
+        expectSame (fastmath::exp2Vector (x), fastmath::exp2Double (x), x);
+
+    // Positive normal floats across their whole exponent range; the LFO's pulse exponents and beyond.
+    for (float x = 1.1754944e-38f; x < 3.0e38f; x *= 1.0137f)
+    {
+        expectSame (fastmath::log2Vector ((double) x), fastmath::log2Double ((double) x), x);
+        expectSame (fastmath::log10VectorF (x), fastLog10 (x), x);
+        if (x <= 1.0f)
+            for (float y : { 0.08f, 0.3f, 0.54f, 1.0f, 7.0f })
+                expectSame (fastmath::powVectorF (x, y), fastPow (x, y), x);
+    }
+    for (float x = -299.0f; x <= 299.0f; x += 0.0371f)
+        expectSame (fastmath::pow10VectorF (x), fastPow10 (x), x);
+    EXPECT_EQ (mismatches, 0);
+}
+
+// The float forms against the double-precision library over their whole input ranges. The sine's error
+// near its zeros counts in ulp of the result: the pulse-shaped LFO raises it to a power below 1 there.
+TEST (ZelvikVectorForms, FloatSineAndExp2StayWithinTheirBounds)
+{
+    double worstSine = 0.0, worstSineUlp = 0.0, worstExp2 = 0.0;
+    for (float x = -1000.0f; x <= 1000.0f; x += std::fabs (x) < 8.0f ? 1.0e-4f : 3.7e-3f)
+    {
+        const double exact = std::sin ((double) x), error = std::fabs ((double) fastmath::sinFloat (x) - exact);
+        worstSine = std::max (worstSine, error);
+        if (std::fabs (x) <= 8.0f && std::fabs (exact) < 1.0e-2)
+            worstSineUlp = std::max (worstSineUlp, error / (double) (std::nextafter ((float) std::fabs (exact), 1.0f) - (float) std::fabs (exact)));
+    }
+    for (float x : { 0.0f, 3.1415927f, 6.2831855f, -3.1415927f, 1.5707964f, 999.0f })
+        worstSine = std::max (worstSine, std::fabs ((double) fastmath::sinFloat (x) - std::sin ((double) x)));
+    for (float x = -126.0f; x <= 126.0f; x += 0.001237f)
+        worstExp2 = std::max (worstExp2, std::fabs ((double) fastmath::exp2Float (x) / std::exp2 ((double) x) - 1.0));
+    for (float x : { -126.0f, 126.0f, -0.5f, 0.5f, 0.0f })
+        worstExp2 = std::max (worstExp2, std::fabs ((double) fastmath::exp2Float (x) / std::exp2 ((double) x) - 1.0));
+    EXPECT_LT (worstSine, 2.0e-7);
+    EXPECT_LT (worstSineUlp, 4.0);
+    EXPECT_LT (worstExp2, 2.0e-7);
+    EXPECT_EQ (fastmath::sinFloat (0.0f), 0.0f);
+}
+
+TEST (ZelvikVectorForms, SaturatorOutputStageAndSplitFilterMatchBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> inputs { 0.0f, -0.0f, 4.5f, -4.5f, 4.5000005f, -4.5000005f, inf, -inf, nan, 1e-40f, -3.0f };
+    for (float v = -10.0f; v <= 10.0f; v += 0.00731f)
+        inputs.push_back (v);
+
+    for (float v : inputs)
+    {
+        EXPECT_TRUE (sameBits (softSaturateVector (v), softSaturate (v))) << v;
+        EXPECT_TRUE (sameBits (outputStageVector (0.3f * v, v, 0.7f, 1.2f, 0.9f), outputStage (0.3f * v, v, 0.7f, 1.2f, 0.9f))) << v;
+        EXPECT_TRUE (sameBits (outputStageVector (v, -v, 1.0f, 0.5f, 0.01f), outputStage (v, -v, 1.0f, 0.5f, 0.01f))) << v;
+    }
+
+    // The split filter against the whole one, over cutoffs inside, below and above the range and NaN.
+    const float fs = 44100.0f;
+    for (float k : { 2.0f, 0.5f, 0.0694f })
+    {
+        TptSvf whole, split;
+        auto x = testNoise (4000, 1.0f, 5);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float cutoff = i % 97 == 0 ? nan : 5.0f * std::pow (1.003f, (float) i);
+            whole.process (x[i], cutoff, k, fs);
+            tptSvfStep (split, x[i], k, tptSvfGains (cutoff, k, fs));
+            ASSERT_TRUE (sameBits (whole.lp, split.lp) && sameBits (whole.bp, split.bp) && sameBits (whole.hp, split.hp))
+                << "k " << k << " sample " << i;
+        }
+    }
 }
 
 //==============================================================================
