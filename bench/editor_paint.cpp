@@ -6,6 +6,7 @@
 #include "engines/GorvelEngine.h"
 #include "engines/WistrelEngine.h"
 #include "engines/ZelvikEngine.h"
+#include "panel/GlowLine.h"
 #include "single/SingleProcessor.h"
 
 #include "EngineHarness.h"
@@ -66,8 +67,38 @@ namespace
 
         editor->removeFromDesktop();
     }
+
+    // The snapshot screen's main line at a panel scale (0.5 or 1): a 110 Hz tone with noise, 1024
+    // points across the screen, rebuilt and drawn as on every tick while audio plays.
+    void glowLineOfSnapshot (benchmark::State& state)
+    {
+        const float s = (float) state.range (0) / 2688.0f;
+        const int w = juce::roundToInt (659.0f * s), h = juce::roundToInt (287.0f * s);
+        const float iw = 627.0f * s, ih = 263.0f * s;
+        constexpr int count = 1024;
+        const auto tone = testSine (count * 8, 110.0f, 48000.0f, 0.4f);
+        const auto noise = testNoise (count * 8, 0.15f, 5);
+        std::vector<float> ys (count);
+        juce::Image image (juce::Image::RGB, w, h, true);
+        GlowLine line;
+        int offset = 0;
+
+        for (auto _ : state)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto at = (size_t) (offset + i);
+                ys[(size_t) i] = 0.5f * (float) h - ih * 0.42f * juce::jlimit (-1.2f, 1.2f, 1.6f * (tone[at] + noise[at]));
+            }
+            offset = (offset + 997) % (count * 7);
+            line.setLine (ys.data(), count, 16.0f * s, iw / (float) (count - 1));
+            juce::Graphics g (image);
+            line.draw (g, image.getBounds(), juce::Colour (0xFFFF8A8A), 3.0f * s);
+        }
+    }
 }
 
+BENCHMARK (glowLineOfSnapshot)->Name ("GlowLineSnapshot")->Arg (1344)->Arg (2688)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintOneTick<WistrelEngine>)->Name ("WistrelTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintOneTick<ZelvikEngine>)->Name ("ZelvikTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintOneTick<GorvelEngine>)->Name ("GorvelTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);

@@ -14,6 +14,19 @@ namespace
     int subColumnsFor (float width) { return width < 2.5f ? 4 : 2; }
     constexpr int shadeSteps = 16;
 
+    // Four rows of one column, worked on together (the compiler's vector extension: SSE on x86).
+    typedef float Four __attribute__ ((vector_size (16)));
+    inline Four splat (float v) { return Four { v, v, v, v }; }
+    inline Four lesser (Four a, Four b) { return a < b ? a : b; }
+    inline Four greater (Four a, Four b) { return a > b ? a : b; }
+    inline bool anyAbove (Four v, float limit) { return v[0] > limit || v[1] > limit || v[2] > limit || v[3] > limit; }
+
+    // How far each y lies outside [top, bottom].
+    inline Four outside (float top, float bottom, Four y)
+    {
+        return greater (greater (splat (top) - y, y - splat (bottom)), splat (0.0f));
+    }
+
     // Area of a pixel covered by a band of this radius around the line, to half a pixel's blur.
     float coverage (float radius, float distance) { return juce::jlimit (0.0f, 1.0f, radius + 0.5f - distance); }
 }
@@ -98,10 +111,16 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
     const auto pixelAt = [&pixels] (int x, int y) { return reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)); };
     const float reachSquared = reach * reach;
 
-    // Squared distances from a pixel's centre to the sub-columns j either side of it, out to the reach.
+    // Squared distances from a pixel's centre to the sub-columns j either side of it, out to the reach,
+    // and how far above or below its extent a sub-column at that distance still reaches.
     offsetsSquared.clear();
+    verticalReach.clear();
     for (int j = 0; (float) j + 0.5f < reach * (float) subColumns; ++j)
+    {
         offsetsSquared.push_back (juce::square (((float) j + 0.5f) / (float) subColumns));
+        // Half a pixel more, so that rounding never leaves out a row within the reach.
+        verticalReach.push_back (std::sqrt (reachSquared - offsetsSquared.back()) + 0.5f);
+    }
     const int steps = (int) offsetsSquared.size();
     const float* tops = columnTop.data();
     const float* bottoms = columnBottom.data();
@@ -114,38 +133,46 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
         paintedFrom[(size_t) c] = 0;
         paintedTo[(size_t) c] = -1;
 
+        // The two sub-columns either side of the pixel's centre, and the rows within the reach of
+        // any sub-column: each reaches less far up and down the further it is to the side.
+        const int rightOfCentre = (c + margin) * subColumns + subColumns / 2;
         float top = none, bottom = -none;
-        for (int k = c * subColumns; k < (c + 2 * margin + 1) * subColumns; ++k)
-        {
-            top = std::min (top, tops[k]);
-            bottom = std::max (bottom, bottoms[k]);
-        }
+        for (int j = 0; j < steps; ++j)
+            for (const int k : { rightOfCentre - 1 - j, rightOfCentre + j })
+            {
+                top = std::min (top, tops[k] - verticalReach[(size_t) j]);
+                bottom = std::max (bottom, bottoms[k] + verticalReach[(size_t) j]);
+            }
         if (top > bottom)
             continue;
 
-        const int firstRow = std::max (0, (int) std::floor (top - reach));
-        const int lastRow = std::min (h - 1, (int) std::ceil (bottom + reach));
+        const int firstRow = std::max (0, (int) std::floor (top));
+        const int lastRow = std::min (h - 1, (int) std::ceil (bottom));
         paintedFrom[(size_t) c] = firstRow;
         paintedTo[(size_t) c] = lastRow;
-        // The two sub-columns either side of the pixel's centre.
-        const int rightOfCentre = (c + margin) * subColumns + subColumns / 2;
 
-        for (int r = firstRow; r <= lastRow; ++r)
+        // Four rows at a time, each row's distance searched nearer sub-columns first: none further
+        // out can be closer than the best found. The four stop together when all of them may.
+        for (int groupRow = firstRow; groupRow <= lastRow; groupRow += 4)
         {
-            const float y = (float) r + 0.5f;
-            float best = reachSquared;
+            const float r0 = (float) groupRow + 0.5f;
+            const Four y { r0, r0 + 1.0f, r0 + 2.0f, r0 + 3.0f };
+            Four best = splat (reachSquared);
 
-            // Nearer sub-columns first: none further out can be closer than the best found.
-            for (int j = 0; j < steps && offsetsSquared[(size_t) j] < best; ++j)
+            for (int j = 0; j < steps; ++j)
             {
+                const float offset = offsetsSquared[(size_t) j];
+                if (! anyAbove (best, offset))
+                    break;
+
                 const int a = rightOfCentre - 1 - j, b = rightOfCentre + j;
-                const float va = std::max ({ 0.0f, tops[a] - y, y - bottoms[a] });
-                const float vb = std::max ({ 0.0f, tops[b] - y, y - bottoms[b] });
-                best = std::min (best, offsetsSquared[(size_t) j] + std::min (va * va, vb * vb));
+                const Four va = outside (tops[a], bottoms[a], y), vb = outside (tops[b], bottoms[b], y);
+                best = lesser (best, splat (offset) + lesser (va * va, vb * vb));
             }
 
-            if (best < reachSquared)
-                *pixelAt (c, r) = shades[(size_t) (std::sqrt (best) * (float) shadeSteps + 0.5f)];
+            for (int i = 0; i < std::min (4, lastRow + 1 - groupRow); ++i)
+                if (best[i] < reachSquared)
+                    *pixelAt (c, groupRow + i) = shades[(size_t) (std::sqrt (best[i]) * (float) shadeSteps + 0.5f)];
         }
     }
 }

@@ -31,7 +31,7 @@ private:
     std::vector<float> columnTop, columnBottom;   // per sub-column, with a margin on both sides
     std::vector<juce::PixelARGB> shades;          // the coloured pixel by distance, in sixteenths of a pixel
     std::vector<int> paintedFrom, paintedTo;      // per mask column: the rows written last time
-    std::vector<float> offsetsSquared;
+    std::vector<float> offsetsSquared, verticalReach;
     juce::Image mask;
     juce::Rectangle<int> maskArea;
     float maskWidth = 0.0f;
