@@ -31,11 +31,12 @@ namespace
     float coverage (float radius, float distance) { return juce::jlimit (0.0f, 1.0f, radius + 0.5f - distance); }
 }
 
-void GlowLine::setLine (const float* ys, int count, float left, float step)
+void GlowLine::setLine (const float* ys, int count, float left, float step, int index)
 {
-    samples.assign (ys, ys + std::max (0, count));
-    lineLeft = left;
-    lineStep = step;
+    auto& line = lines[juce::jlimit (0, maxLines - 1, index)];
+    line.samples.assign (ys, ys + std::max (0, count));
+    line.left = left;
+    line.step = step;
     maskStale = true;
 }
 
@@ -49,30 +50,65 @@ float GlowLine::maskAlpha (float distance, float width, float coreAlpha)
 
 void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, float width)
 {
-    if (area.isEmpty() || samples.size() < 2 || ! g.clipRegionIntersects (area))
+    draw (g, area, { { colour, width } });
+}
+
+void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, std::initializer_list<Stroke> strokes)
+{
+    const auto count = std::min ((size_t) maxLines, strokes.size());
+    const bool anyLine = std::any_of (lines, lines + count, [] (const Line& l) { return l.samples.size() >= 2; });
+    if (area.isEmpty() || ! anyLine || ! g.clipRegionIntersects (area))
         return;
 
-    if (maskStale || area != maskArea || width != maskWidth || colour != maskColour)
-        buildMask (area, width, colour);
+    const bool sameStrokes = count == maskStrokeCount
+        && std::equal (strokes.begin(), strokes.begin() + (std::ptrdiff_t) count, maskStrokes,
+                       [] (const Stroke& x, const Stroke& y) { return x.colour == y.colour && x.width == y.width; });
+    if (maskStale || area != maskArea || ! sameStrokes)
+    {
+        maskArea = area;
+        maskStrokeCount = count;
+        std::copy (strokes.begin(), strokes.begin() + (std::ptrdiff_t) count, maskStrokes);
+        maskStale = false;
+        buildMask();
+    }
 
     // An image is drawn at the current colour's opacity; the glow carries its own.
     g.setOpacity (1.0f);
     g.drawImageAt (mask, maskArea.getX(), maskArea.getY());
 }
 
-void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour colour)
+void GlowLine::buildMask()
 {
-    maskArea = area;
-    maskWidth = width;
-    maskColour = colour;
-    maskStale = false;
-    const int w = area.getWidth(), h = area.getHeight();
+    const int w = maskArea.getWidth(), h = maskArea.getHeight();
     if (mask.getWidth() != w || mask.getHeight() != h)
     {
         mask = juce::Image (juce::Image::ARGB, w, h, true);
         paintedFrom.assign ((size_t) w, 0);
         paintedTo.assign ((size_t) w, -1);
     }
+
+    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readWrite);
+
+    // Only what the last lines painted needs clearing.
+    for (int c = 0; c < w; ++c)
+    {
+        for (int r = paintedFrom[(size_t) c]; r <= paintedTo[(size_t) c]; ++r)
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r))->setARGB (0, 0, 0, 0);
+        paintedFrom[(size_t) c] = h;
+        paintedTo[(size_t) c] = -1;
+    }
+
+    for (size_t i = 0; i < maskStrokeCount; ++i)
+        if (lines[i].samples.size() >= 2)
+            paintLine (pixels, lines[i], maskStrokes[i], i > 0);
+}
+
+void GlowLine::paintLine (juce::Image::BitmapData& pixels, const Line& line, Stroke stroke, bool overOthers)
+{
+    const auto area = maskArea;
+    const float width = stroke.width;
+    const auto colour = stroke.colour;
+    const int w = area.getWidth(), h = area.getHeight();
 
     // The outer band's reach in pixels; columns that far outside the mask still light its edge.
     const float reach = 2.0f * width + 0.5f;
@@ -92,9 +128,10 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
 
     // Each segment's vertical extent within every sub-column it crosses, in mask coordinates.
     const float x0 = (float) area.getX() - (float) margin, y0 = (float) area.getY();
+    const auto& samples = line.samples;
     for (size_t i = 0; i + 1 < samples.size(); ++i)
     {
-        const float ax = (lineLeft + (float) i * lineStep - x0) * (float) subColumns, bx = ax + lineStep * (float) subColumns;
+        const float ax = (line.left + (float) i * line.step - x0) * (float) subColumns, bx = ax + line.step * (float) subColumns;
         const float ay = samples[i] - y0, by = samples[i + 1] - y0;
         const float slope = bx > ax ? (by - ay) / (bx - ax) : 0.0f;
         const int first = std::max (0, (int) std::floor (ax)), last = std::min (columns - 1, (int) std::floor (bx));
@@ -107,7 +144,6 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
         }
     }
 
-    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readWrite);
     const auto pixelAt = [&pixels] (int x, int y) { return reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)); };
     const float reachSquared = reach * reach;
 
@@ -127,12 +163,6 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
 
     for (int c = 0; c < w; ++c)
     {
-        // Only what the last line painted needs clearing.
-        for (int r = paintedFrom[(size_t) c]; r <= paintedTo[(size_t) c]; ++r)
-            pixelAt (c, r)->setARGB (0, 0, 0, 0);
-        paintedFrom[(size_t) c] = 0;
-        paintedTo[(size_t) c] = -1;
-
         // The two sub-columns either side of the pixel's centre, and the rows within the reach of
         // any sub-column: each reaches less far up and down the further it is to the side.
         const int rightOfCentre = (c + margin) * subColumns + subColumns / 2;
@@ -148,8 +178,8 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
 
         const int firstRow = std::max (0, (int) std::floor (top));
         const int lastRow = std::min (h - 1, (int) std::ceil (bottom));
-        paintedFrom[(size_t) c] = firstRow;
-        paintedTo[(size_t) c] = lastRow;
+        paintedFrom[(size_t) c] = std::min (paintedFrom[(size_t) c], firstRow);
+        paintedTo[(size_t) c] = std::max (paintedTo[(size_t) c], lastRow);
 
         // Four rows at a time, each row's distance searched nearer sub-columns first: none further
         // out can be closer than the best found. The four stop together when all of them may.
@@ -171,8 +201,16 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
             }
 
             for (int i = 0; i < std::min (4, lastRow + 1 - groupRow); ++i)
-                if (best[i] < reachSquared)
-                    *pixelAt (c, groupRow + i) = shades[(size_t) (std::sqrt (best[i]) * (float) shadeSteps + 0.5f)];
+            {
+                if (best[i] >= reachSquared)
+                    continue;
+                const auto shade = shades[(size_t) (std::sqrt (best[i]) * (float) shadeSteps + 0.5f)];
+                auto* pixel = pixelAt (c, groupRow + i);
+                if (overOthers)
+                    pixel->blend (shade);
+                else
+                    *pixel = shade;
+            }
         }
     }
 }

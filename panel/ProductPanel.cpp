@@ -678,7 +678,8 @@ void ProductPanel::drawTraces (juce::Graphics& g)
         {
             for (int i = 0; i < traceSize; ++i)
                 ys[i] = mid - ih * traces[which][(size_t) i] * 0.46f;
-            traceLines[which].setLine (ys, traceSize, left, step);
+            // Trace B lies under trace A.
+            traceLines.setLine (ys, traceSize, left, step, 1 - which);
 
             if (which == 1 && isZelvik)
             {
@@ -721,8 +722,7 @@ void ProductPanel::drawTraces (juce::Graphics& g)
         }
     }
 
-    traceLines[1].draw (g, clip, colours[traceBSlot], 3.0f * s);
-    traceLines[0].draw (g, clip, colours[traceASlot], 3.5f * s);
+    traceLines.draw (g, clip, { { colours[traceBSlot], 3.0f * s }, { colours[traceASlot], 3.5f * s } });
 }
 
 void ProductPanel::drawScopeSnapshot (juce::Graphics& g)
@@ -750,10 +750,10 @@ void ProductPanel::drawScopeSnapshot (juce::Graphics& g)
         }
 
         const float step = iw / (float) std::max (1, n - 1);
-        snapshotLines[0].setLine (echo.data(), n, left, step);
-        snapshotLines[1].setLine (main.data(), n, left, step);
+        snapshotLines.setLine (echo.data(), n, left, step, 0);
+        snapshotLines.setLine (main.data(), n, left, step, 1);
     }
 
-    snapshotLines[0].draw (g, clip, colours[snapshotEchoSlot].withAlpha ((juce::uint8) 0xB2), 2.0f * s);
-    snapshotLines[1].draw (g, clip, colours[snapshotLineSlot], 3.0f * s);
+    snapshotLines.draw (g, clip, { { colours[snapshotEchoSlot].withAlpha ((juce::uint8) 0xB2), 2.0f * s },
+                                   { colours[snapshotLineSlot], 3.0f * s } });
 }

@@ -132,8 +132,8 @@ private:
 
     // Drawn once per size: the background scaled to it, the empty screens and the ladder plate.
     juce::Image staticLayer;
-    // The screens' lines, rebuilt only when their values or the size changed.
-    GlowLine traceLines[2], snapshotLines[2];
+    // Each screen's two lines in one picture, rebuilt only when their values or the size changed.
+    GlowLine traceLines, snapshotLines;
     juce::Path traceFill;
     bool tracesStale = true, snapshotStale = true;
     // The preset index the box was last brought to; the timer acts only when the host's index moves
