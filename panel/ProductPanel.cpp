@@ -149,9 +149,7 @@ ProductPanel::ProductPanel (const PanelLayout& layoutToUse, juce::AudioProcessor
     aboutOverlay = std::make_unique<AboutOverlay> (title, accent);
     addChildComponent (*aboutOverlay);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
-
-    startTimer (33);
+    visibilityChanged();
 }
 
 ProductPanel::~ProductPanel()
@@ -173,6 +171,24 @@ ProductPanel::~ProductPanel()
     toggles.clear();
     bottles.clear();
     knobs.clear();
+}
+
+void ProductPanel::visibilityChanged()
+{
+    // A hidden panel (a chain stage not shown) would only wake up to find itself hidden: no timer,
+    // and no tooltip window asking the X server where the mouse is.
+    if (isVisible())
+    {
+        if (tooltipWindow == nullptr)
+            tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+        if (! isTimerRunning())
+            startTimer (33);
+    }
+    else
+    {
+        stopTimer();
+        tooltipWindow.reset();
+    }
 }
 
 DesignFit ProductPanel::fit() const

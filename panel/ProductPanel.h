@@ -35,6 +35,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
     void timerCallback() override;
 
     // Refills the box from the preset host and selects its current preset, without notification.
