@@ -191,6 +191,16 @@ void ProductPanel::visibilityChanged()
     }
 }
 
+bool ProductPanel::isOnScreen() const
+{
+    // What isShowing() answers, without asking the X server whether the window is minimised: that is
+    // a round trip on every tick, and a plug-in's window embedded in its host is never minimised itself.
+    for (auto* c = static_cast<const juce::Component*> (this); c->isVisible(); c = c->getParentComponent())
+        if (c->getParentComponent() == nullptr)
+            return c->isOnDesktop();
+    return false;
+}
+
 DesignFit ProductPanel::fit() const
 {
     return fitDesign (getWidth(), getHeight(), layout->designWidth, layout->designHeight);
@@ -330,7 +340,7 @@ int ProductPanel::litLadderSegments (float level)
 
 void ProductPanel::timerCallback()
 {
-    if (! isShowing())
+    if (! isOnScreen())
         return;
 
     bool tracesChanged = false, snapshotChanged = false;

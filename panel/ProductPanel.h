@@ -58,6 +58,8 @@ public:
 private:
     friend struct ProductPanelTestAccess;
 
+    // Visible, and so are its parents up to a window on the desktop.
+    bool isOnScreen() const;
     // The design's scale and placement at the current size (centred, margins around it when off-ratio).
     DesignFit fit() const;
     float scale() const;
