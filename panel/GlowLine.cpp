@@ -74,7 +74,7 @@ void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, std::initiali
 
     // An image is drawn at the current colour's opacity; the glow carries its own.
     g.setOpacity (1.0f);
-    g.drawImageAt (mask, maskArea.getX(), maskArea.getY());
+    drawImageWithinClip (g, mask, maskArea.getX(), maskArea.getY());
 }
 
 void GlowLine::buildMask()
@@ -243,4 +243,12 @@ juce::Path waveformAtColumns (const float* ys, int count, float left, float step
     if (count > 1)
         path.lineTo (x (count - 1), ys[count - 1]);
     return path;
+}
+
+void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, int x, int y)
+{
+    const auto part = g.getClipBounds().getIntersection (image.getBounds() + juce::Point<int> (x, y));
+    if (! part.isEmpty())
+        g.drawImage (image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                     part.getX() - x, part.getY() - y, part.getWidth(), part.getHeight());
 }

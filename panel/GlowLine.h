@@ -62,3 +62,8 @@ private:
 // The waveform through (left + i * step, ys[i]) with at most its lowest and highest point in each
 // pixel column between the first and the last point, in the order they come.
 juce::Path waveformAtColumns (const float* ys, int count, float left, float step);
+
+// Draws an image unscaled with its top left corner at (x, y), only the part within the clip. Drawn
+// whole, JUCE first fits its clip to the image's full area, row by row: at a small repaint of a large
+// panel that cost more than the pixels.
+void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, int x, int y);

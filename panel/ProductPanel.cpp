@@ -534,7 +534,7 @@ void ProductPanel::paint (juce::Graphics& g)
     if (staticLayer.getBounds() != content.withZeroOrigin())
         renderStaticLayer (content);
     g.setOpacity (1.0f);
-    g.drawImageAt (staticLayer, 0, 0);
+    drawImageWithinClip (g, staticLayer, 0, 0);
 
     drawTraces (g);
     drawScopeSnapshot (g);
