@@ -1,6 +1,7 @@
-// One editor timer tick while audio plays: the panel polls its engine's telemetry, then the display
-// regions it repaints are painted into an image the way JUCE's Linux window paints them (one software
-// renderer clipped to the regions). Needs an X server: the panel only polls while it is on screen.
+// One editor timer tick while audio plays (or at rest: audio has played and stopped, the needles have
+// settled): the panel polls its engine's telemetry, then the display regions it repaints are painted
+// into an image the way JUCE's Linux window paints them (one software renderer clipped to the regions).
+// Needs an X server: the panel only polls while it is on screen.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/bench/bench_editor_paint
 
 #include "engines/GorvelEngine.h"
@@ -21,7 +22,7 @@ namespace
     // About one 33 ms tick of audio at 48 kHz between two ticks.
     constexpr int blocksPerTick = 3;
 
-    template <typename Engine>
+    template <typename Engine, bool playing = true>
     void paintOneTick (benchmark::State& state)
     {
         SingleProcessor<Engine> processor;
@@ -47,16 +48,35 @@ namespace
             editor->paintEntireComponent (g, true);
         }
 
-        for (auto _ : state)
+        const auto playOneTick = [&]
         {
-            state.PauseTiming();
             for (int b = 0; b < blocksPerTick; ++b, position = (position + blockSize) % (int) noise.size())
             {
                 for (int ch = 0; ch < 2; ++ch)
                     buffer.copyFrom (ch, 0, noise.data() + position, blockSize);
                 processor.processBlock (buffer, midi);
             }
-            state.ResumeTiming();
+        };
+
+        if (! playing)
+        {
+            // A few seconds of audio, then ten seconds of ticks without it.
+            for (int tick = 0; tick < 400; ++tick)
+            {
+                if (tick < 100)
+                    playOneTick();
+                panel.timerCallback();
+            }
+        }
+
+        for (auto _ : state)
+        {
+            if (playing)
+            {
+                state.PauseTiming();
+                playOneTick();
+                state.ResumeTiming();
+            }
 
             panel.timerCallback();
             juce::LowLevelGraphicsSoftwareRenderer context (image);
@@ -102,6 +122,8 @@ BENCHMARK (glowLineOfSnapshot)->Name ("GlowLineSnapshot")->Arg (1344)->Arg (2688
 BENCHMARK (paintOneTick<WistrelEngine>)->Name ("WistrelTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintOneTick<ZelvikEngine>)->Name ("ZelvikTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
 BENCHMARK (paintOneTick<GorvelEngine>)->Name ("GorvelTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
+// At rest only the spirals move.
+BENCHMARK (paintOneTick<GorvelEngine, false>)->Name ("GorvelRestTick")->Arg (1344)->Arg (2688)->Unit (benchmark::kMillisecond);
 
 // JUCE runs for the whole program: the benchmark calls each function several times.
 int main (int argc, char** argv)
