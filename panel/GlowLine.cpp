@@ -74,7 +74,7 @@ void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, std::initiali
 
     // An image is drawn at the current colour's opacity; the glow carries its own.
     g.setOpacity (1.0f);
-    drawImageWithinClip (g, mask, maskArea.getX(), maskArea.getY());
+    drawImageWithinClip (g, mask, maskArea.getX(), maskArea.getY(), paintedBounds);
 }
 
 void GlowLine::buildMask()
@@ -101,6 +101,12 @@ void GlowLine::buildMask()
     for (size_t i = 0; i < maskStrokeCount; ++i)
         if (lines[i].samples.size() >= 2)
             paintLine (pixels, lines[i], maskStrokes[i], i > 0);
+
+    // Only the rows and columns the lines reach are drawn: the rest of the picture is clear.
+    paintedBounds = {};
+    for (int c = 0; c < w; ++c)
+        if (paintedFrom[(size_t) c] <= paintedTo[(size_t) c])
+            paintedBounds = paintedBounds.getUnion ({ c, paintedFrom[(size_t) c], 1, paintedTo[(size_t) c] + 1 - paintedFrom[(size_t) c] });
 }
 
 void GlowLine::paintLine (juce::Image::BitmapData& pixels, const Line& line, Stroke stroke, bool overOthers)
@@ -245,9 +251,9 @@ juce::Path waveformAtColumns (const float* ys, int count, float left, float step
     return path;
 }
 
-void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, int x, int y)
+void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, int x, int y, juce::Rectangle<int> within)
 {
-    const auto part = g.getClipBounds().getIntersection (image.getBounds() + juce::Point<int> (x, y));
+    const auto part = g.getClipBounds().getIntersection (image.getBounds().getIntersection (within) + juce::Point<int> (x, y));
     if (! part.isEmpty())
         g.drawImage (image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
                      part.getX() - x, part.getY() - y, part.getWidth(), part.getHeight());

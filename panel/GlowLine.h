@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 // A screen's waveform line with its glow: bands of 4, 2 and 1 times the line width, the outer two
@@ -54,6 +55,7 @@ private:
     std::vector<float> offsetsSquared, verticalReach;
     juce::Image mask;
     juce::Rectangle<int> maskArea;
+    juce::Rectangle<int> paintedBounds;           // what the lines reach, in the picture's pixels
     Stroke maskStrokes[maxLines] {};
     size_t maskStrokeCount = 0;
     bool maskStale = true;
@@ -63,7 +65,8 @@ private:
 // pixel column between the first and the last point, in the order they come.
 juce::Path waveformAtColumns (const float* ys, int count, float left, float step);
 
-// Draws an image unscaled with its top left corner at (x, y), only the part within the clip. Drawn
-// whole, JUCE first fits its clip to the image's full area, row by row: at a small repaint of a large
-// panel that cost more than the pixels.
-void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, int x, int y);
+// Draws an image unscaled with its top left corner at (x, y), only the part within the clip (and
+// within the given part of the image). Drawn whole, JUCE first fits its clip to the image's full area,
+// row by row: at a small repaint of a large panel that cost more than the pixels.
+void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, int x, int y,
+                          juce::Rectangle<int> within = { 0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max() });
