@@ -6,10 +6,10 @@
 #include <limits>
 #include <vector>
 
-// A screen's waveform line with its glow: bands of 4, 2 and 1 times the line width, the outer two
-// faint, as three round-capped strokes would draw them, but painted as one alpha mask built from each
-// pixel's distance to the line. The line is taken at the screen's resolution (its vertical extent in
-// each quarter of a pixel column), and the picture is kept until the line, its screen, width or colour
+// A screen's waveform lines with their glow: bands of 4, 2 and 1 times the line width, the outer two
+// faint, as three round-capped strokes would draw them, but painted as one picture built from each
+// pixel's distance to the line. A line is taken at the screen's resolution (its vertical extent in each
+// quarter of a pixel column), and the picture is kept until a line, its screen, width or colour
 // changes. It is kept already coloured: an alpha mask filled with a colour would cost JUCE an edge
 // table of the whole mask on every paint.
 class GlowLine

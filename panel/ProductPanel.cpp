@@ -149,7 +149,7 @@ ProductPanel::ProductPanel (const PanelLayout& layoutToUse, juce::AudioProcessor
     aboutOverlay = std::make_unique<AboutOverlay> (title, accent);
     addChildComponent (*aboutOverlay);
 
-    visibilityChanged();
+    // The timer and the tooltip window start when the panel is made visible (visibilityChanged).
 }
 
 ProductPanel::~ProductPanel()
