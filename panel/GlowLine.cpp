@@ -14,15 +14,29 @@ namespace
     int subColumnsFor (float width) { return width < 2.5f ? 4 : 2; }
     constexpr int shadeSteps = 16;
 
+    // Four rows of one column, worked on together (the compiler's vector extension: SSE on x86).
+    typedef float Four __attribute__ ((vector_size (16)));
+    inline Four splat (float v) { return Four { v, v, v, v }; }
+    inline Four lesser (Four a, Four b) { return a < b ? a : b; }
+    inline Four greater (Four a, Four b) { return a > b ? a : b; }
+    inline bool anyAbove (Four v, float limit) { return v[0] > limit || v[1] > limit || v[2] > limit || v[3] > limit; }
+
+    // How far each y lies outside [top, bottom].
+    inline Four outside (float top, float bottom, Four y)
+    {
+        return greater (greater (splat (top) - y, y - splat (bottom)), splat (0.0f));
+    }
+
     // Area of a pixel covered by a band of this radius around the line, to half a pixel's blur.
     float coverage (float radius, float distance) { return juce::jlimit (0.0f, 1.0f, radius + 0.5f - distance); }
 }
 
-void GlowLine::setLine (const float* ys, int count, float left, float step)
+void GlowLine::setLine (const float* ys, int count, float left, float step, int index)
 {
-    samples.assign (ys, ys + std::max (0, count));
-    lineLeft = left;
-    lineStep = step;
+    auto& line = lines[juce::jlimit (0, maxLines - 1, index)];
+    line.samples.assign (ys, ys + std::max (0, count));
+    line.left = left;
+    line.step = step;
     maskStale = true;
 }
 
@@ -36,30 +50,71 @@ float GlowLine::maskAlpha (float distance, float width, float coreAlpha)
 
 void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour, float width)
 {
-    if (area.isEmpty() || samples.size() < 2 || ! g.clipRegionIntersects (area))
+    draw (g, area, { { colour, width } });
+}
+
+void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, std::initializer_list<Stroke> strokes)
+{
+    const auto count = std::min ((size_t) maxLines, strokes.size());
+    const bool anyLine = std::any_of (lines, lines + count, [] (const Line& l) { return l.samples.size() >= 2; });
+    if (area.isEmpty() || ! anyLine || ! g.clipRegionIntersects (area))
         return;
 
-    if (maskStale || area != maskArea || width != maskWidth || colour != maskColour)
-        buildMask (area, width, colour);
+    const bool sameStrokes = count == maskStrokeCount
+        && std::equal (strokes.begin(), strokes.begin() + (std::ptrdiff_t) count, maskStrokes,
+                       [] (const Stroke& x, const Stroke& y) { return x.colour == y.colour && x.width == y.width; });
+    if (maskStale || area != maskArea || ! sameStrokes)
+    {
+        maskArea = area;
+        maskStrokeCount = count;
+        std::copy (strokes.begin(), strokes.begin() + (std::ptrdiff_t) count, maskStrokes);
+        maskStale = false;
+        buildMask();
+    }
 
     // An image is drawn at the current colour's opacity; the glow carries its own.
     g.setOpacity (1.0f);
-    g.drawImageAt (mask, maskArea.getX(), maskArea.getY());
+    drawImageWithinClip (g, mask, maskArea.getX(), maskArea.getY(), paintedBounds);
 }
 
-void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour colour)
+void GlowLine::buildMask()
 {
-    maskArea = area;
-    maskWidth = width;
-    maskColour = colour;
-    maskStale = false;
-    const int w = area.getWidth(), h = area.getHeight();
+    const int w = maskArea.getWidth(), h = maskArea.getHeight();
     if (mask.getWidth() != w || mask.getHeight() != h)
     {
         mask = juce::Image (juce::Image::ARGB, w, h, true);
         paintedFrom.assign ((size_t) w, 0);
         paintedTo.assign ((size_t) w, -1);
     }
+
+    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readWrite);
+
+    // Only what the last lines painted needs clearing.
+    for (int c = 0; c < w; ++c)
+    {
+        for (int r = paintedFrom[(size_t) c]; r <= paintedTo[(size_t) c]; ++r)
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (c, r))->setARGB (0, 0, 0, 0);
+        paintedFrom[(size_t) c] = h;
+        paintedTo[(size_t) c] = -1;
+    }
+
+    for (size_t i = 0; i < maskStrokeCount; ++i)
+        if (lines[i].samples.size() >= 2)
+            paintLine (pixels, lines[i], maskStrokes[i], i > 0);
+
+    // Only the rows and columns the lines reach are drawn: the rest of the picture is clear.
+    paintedBounds = {};
+    for (int c = 0; c < w; ++c)
+        if (paintedFrom[(size_t) c] <= paintedTo[(size_t) c])
+            paintedBounds = paintedBounds.getUnion ({ c, paintedFrom[(size_t) c], 1, paintedTo[(size_t) c] + 1 - paintedFrom[(size_t) c] });
+}
+
+void GlowLine::paintLine (juce::Image::BitmapData& pixels, const Line& line, Stroke stroke, bool overOthers)
+{
+    const auto area = maskArea;
+    const float width = stroke.width;
+    const auto colour = stroke.colour;
+    const int w = area.getWidth(), h = area.getHeight();
 
     // The outer band's reach in pixels; columns that far outside the mask still light its edge.
     const float reach = 2.0f * width + 0.5f;
@@ -79,9 +134,10 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
 
     // Each segment's vertical extent within every sub-column it crosses, in mask coordinates.
     const float x0 = (float) area.getX() - (float) margin, y0 = (float) area.getY();
+    const auto& samples = line.samples;
     for (size_t i = 0; i + 1 < samples.size(); ++i)
     {
-        const float ax = (lineLeft + (float) i * lineStep - x0) * (float) subColumns, bx = ax + lineStep * (float) subColumns;
+        const float ax = (line.left + (float) i * line.step - x0) * (float) subColumns, bx = ax + line.step * (float) subColumns;
         const float ay = samples[i] - y0, by = samples[i + 1] - y0;
         const float slope = bx > ax ? (by - ay) / (bx - ax) : 0.0f;
         const int first = std::max (0, (int) std::floor (ax)), last = std::min (columns - 1, (int) std::floor (bx));
@@ -94,58 +150,73 @@ void GlowLine::buildMask (juce::Rectangle<int> area, float width, juce::Colour c
         }
     }
 
-    juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readWrite);
     const auto pixelAt = [&pixels] (int x, int y) { return reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)); };
     const float reachSquared = reach * reach;
 
-    // Squared distances from a pixel's centre to the sub-columns j either side of it, out to the reach.
+    // Squared distances from a pixel's centre to the sub-columns j either side of it, out to the reach,
+    // and how far above or below its extent a sub-column at that distance still reaches.
     offsetsSquared.clear();
+    verticalReach.clear();
     for (int j = 0; (float) j + 0.5f < reach * (float) subColumns; ++j)
+    {
         offsetsSquared.push_back (juce::square (((float) j + 0.5f) / (float) subColumns));
+        // Half a pixel more, so that rounding never leaves out a row within the reach.
+        verticalReach.push_back (std::sqrt (reachSquared - offsetsSquared.back()) + 0.5f);
+    }
     const int steps = (int) offsetsSquared.size();
     const float* tops = columnTop.data();
     const float* bottoms = columnBottom.data();
 
     for (int c = 0; c < w; ++c)
     {
-        // Only what the last line painted needs clearing.
-        for (int r = paintedFrom[(size_t) c]; r <= paintedTo[(size_t) c]; ++r)
-            pixelAt (c, r)->setARGB (0, 0, 0, 0);
-        paintedFrom[(size_t) c] = 0;
-        paintedTo[(size_t) c] = -1;
-
+        // The two sub-columns either side of the pixel's centre, and the rows within the reach of
+        // any sub-column: each reaches less far up and down the further it is to the side.
+        const int rightOfCentre = (c + margin) * subColumns + subColumns / 2;
         float top = none, bottom = -none;
-        for (int k = c * subColumns; k < (c + 2 * margin + 1) * subColumns; ++k)
-        {
-            top = std::min (top, tops[k]);
-            bottom = std::max (bottom, bottoms[k]);
-        }
+        for (int j = 0; j < steps; ++j)
+            for (const int k : { rightOfCentre - 1 - j, rightOfCentre + j })
+            {
+                top = std::min (top, tops[k] - verticalReach[(size_t) j]);
+                bottom = std::max (bottom, bottoms[k] + verticalReach[(size_t) j]);
+            }
         if (top > bottom)
             continue;
 
-        const int firstRow = std::max (0, (int) std::floor (top - reach));
-        const int lastRow = std::min (h - 1, (int) std::ceil (bottom + reach));
-        paintedFrom[(size_t) c] = firstRow;
-        paintedTo[(size_t) c] = lastRow;
-        // The two sub-columns either side of the pixel's centre.
-        const int rightOfCentre = (c + margin) * subColumns + subColumns / 2;
+        const int firstRow = std::max (0, (int) std::floor (top));
+        const int lastRow = std::min (h - 1, (int) std::ceil (bottom));
+        paintedFrom[(size_t) c] = std::min (paintedFrom[(size_t) c], firstRow);
+        paintedTo[(size_t) c] = std::max (paintedTo[(size_t) c], lastRow);
 
-        for (int r = firstRow; r <= lastRow; ++r)
+        // Four rows at a time, each row's distance searched nearer sub-columns first: none further
+        // out can be closer than the best found. The four stop together when all of them may.
+        for (int groupRow = firstRow; groupRow <= lastRow; groupRow += 4)
         {
-            const float y = (float) r + 0.5f;
-            float best = reachSquared;
+            const float r0 = (float) groupRow + 0.5f;
+            const Four y { r0, r0 + 1.0f, r0 + 2.0f, r0 + 3.0f };
+            Four best = splat (reachSquared);
 
-            // Nearer sub-columns first: none further out can be closer than the best found.
-            for (int j = 0; j < steps && offsetsSquared[(size_t) j] < best; ++j)
+            for (int j = 0; j < steps; ++j)
             {
+                const float offset = offsetsSquared[(size_t) j];
+                if (! anyAbove (best, offset))
+                    break;
+
                 const int a = rightOfCentre - 1 - j, b = rightOfCentre + j;
-                const float va = std::max ({ 0.0f, tops[a] - y, y - bottoms[a] });
-                const float vb = std::max ({ 0.0f, tops[b] - y, y - bottoms[b] });
-                best = std::min (best, offsetsSquared[(size_t) j] + std::min (va * va, vb * vb));
+                const Four va = outside (tops[a], bottoms[a], y), vb = outside (tops[b], bottoms[b], y);
+                best = lesser (best, splat (offset) + lesser (va * va, vb * vb));
             }
 
-            if (best < reachSquared)
-                *pixelAt (c, r) = shades[(size_t) (std::sqrt (best) * (float) shadeSteps + 0.5f)];
+            for (int i = 0; i < std::min (4, lastRow + 1 - groupRow); ++i)
+            {
+                if (best[i] >= reachSquared)
+                    continue;
+                const auto shade = shades[(size_t) (std::sqrt (best[i]) * (float) shadeSteps + 0.5f)];
+                auto* pixel = pixelAt (c, groupRow + i);
+                if (overOthers)
+                    pixel->blend (shade);
+                else
+                    *pixel = shade;
+            }
         }
     }
 }
@@ -178,4 +249,12 @@ juce::Path waveformAtColumns (const float* ys, int count, float left, float step
     if (count > 1)
         path.lineTo (x (count - 1), ys[count - 1]);
     return path;
+}
+
+void drawImageWithinClip (juce::Graphics& g, const juce::Image& image, int x, int y, juce::Rectangle<int> within)
+{
+    const auto part = g.getClipBounds().getIntersection (image.getBounds().getIntersection (within) + juce::Point<int> (x, y));
+    if (! part.isEmpty())
+        g.drawImage (image, part.getX(), part.getY(), part.getWidth(), part.getHeight(),
+                     part.getX() - x, part.getY() - y, part.getWidth(), part.getHeight());
 }

@@ -149,9 +149,7 @@ ProductPanel::ProductPanel (const PanelLayout& layoutToUse, juce::AudioProcessor
     aboutOverlay = std::make_unique<AboutOverlay> (title, accent);
     addChildComponent (*aboutOverlay);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
-
-    startTimer (33);
+    // The timer and the tooltip window start when the panel is made visible (visibilityChanged).
 }
 
 ProductPanel::~ProductPanel()
@@ -173,6 +171,34 @@ ProductPanel::~ProductPanel()
     toggles.clear();
     bottles.clear();
     knobs.clear();
+}
+
+void ProductPanel::visibilityChanged()
+{
+    // A hidden panel (a chain stage not shown) would only wake up to find itself hidden: no timer,
+    // and no tooltip window asking the X server where the mouse is.
+    if (isVisible())
+    {
+        if (tooltipWindow == nullptr)
+            tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+        if (! isTimerRunning())
+            startTimer (33);
+    }
+    else
+    {
+        stopTimer();
+        tooltipWindow.reset();
+    }
+}
+
+bool ProductPanel::isOnScreen() const
+{
+    // What isShowing() answers, without asking the X server whether the window is minimised: that is
+    // a round trip on every tick, and a plug-in's window embedded in its host is never minimised itself.
+    for (auto* c = static_cast<const juce::Component*> (this); c->isVisible(); c = c->getParentComponent())
+        if (c->getParentComponent() == nullptr)
+            return c->isOnDesktop();
+    return false;
 }
 
 DesignFit ProductPanel::fit() const
@@ -314,7 +340,7 @@ int ProductPanel::litLadderSegments (float level)
 
 void ProductPanel::timerCallback()
 {
-    if (! isShowing())
+    if (! isOnScreen())
         return;
 
     bool tracesChanged = false, snapshotChanged = false;
@@ -508,7 +534,7 @@ void ProductPanel::paint (juce::Graphics& g)
     if (staticLayer.getBounds() != content.withZeroOrigin())
         renderStaticLayer (content);
     g.setOpacity (1.0f);
-    g.drawImageAt (staticLayer, 0, 0);
+    drawImageWithinClip (g, staticLayer, 0, 0);
 
     drawTraces (g);
     drawScopeSnapshot (g);
@@ -678,7 +704,8 @@ void ProductPanel::drawTraces (juce::Graphics& g)
         {
             for (int i = 0; i < traceSize; ++i)
                 ys[i] = mid - ih * traces[which][(size_t) i] * 0.46f;
-            traceLines[which].setLine (ys, traceSize, left, step);
+            // Trace B lies under trace A.
+            traceLines.setLine (ys, traceSize, left, step, 1 - which);
 
             if (which == 1 && isZelvik)
             {
@@ -721,8 +748,7 @@ void ProductPanel::drawTraces (juce::Graphics& g)
         }
     }
 
-    traceLines[1].draw (g, clip, colours[traceBSlot], 3.0f * s);
-    traceLines[0].draw (g, clip, colours[traceASlot], 3.5f * s);
+    traceLines.draw (g, clip, { { colours[traceBSlot], 3.0f * s }, { colours[traceASlot], 3.5f * s } });
 }
 
 void ProductPanel::drawScopeSnapshot (juce::Graphics& g)
@@ -750,10 +776,10 @@ void ProductPanel::drawScopeSnapshot (juce::Graphics& g)
         }
 
         const float step = iw / (float) std::max (1, n - 1);
-        snapshotLines[0].setLine (echo.data(), n, left, step);
-        snapshotLines[1].setLine (main.data(), n, left, step);
+        snapshotLines.setLine (echo.data(), n, left, step, 0);
+        snapshotLines.setLine (main.data(), n, left, step, 1);
     }
 
-    snapshotLines[0].draw (g, clip, colours[snapshotEchoSlot].withAlpha ((juce::uint8) 0xB2), 2.0f * s);
-    snapshotLines[1].draw (g, clip, colours[snapshotLineSlot], 3.0f * s);
+    snapshotLines.draw (g, clip, { { colours[snapshotEchoSlot].withAlpha ((juce::uint8) 0xB2), 2.0f * s },
+                                   { colours[snapshotLineSlot], 3.0f * s } });
 }

@@ -35,6 +35,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
     void timerCallback() override;
 
     // Refills the box from the preset host and selects its current preset, without notification.
@@ -57,6 +58,8 @@ public:
 private:
     friend struct ProductPanelTestAccess;
 
+    // Visible, and so are its parents up to a window on the desktop.
+    bool isOnScreen() const;
     // The design's scale and placement at the current size (centred, margins around it when off-ratio).
     DesignFit fit() const;
     float scale() const;
@@ -132,8 +135,8 @@ private:
 
     // Drawn once per size: the background scaled to it, the empty screens and the ladder plate.
     juce::Image staticLayer;
-    // The screens' lines, rebuilt only when their values or the size changed.
-    GlowLine traceLines[2], snapshotLines[2];
+    // Each screen's two lines in one picture, rebuilt only when their values or the size changed.
+    GlowLine traceLines, snapshotLines;
     juce::Path traceFill;
     bool tracesStale = true, snapshotStale = true;
     // The preset index the box was last brought to; the timer acts only when the host's index moves

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 struct ProductPanelTestAccess
 {
@@ -596,10 +598,26 @@ TEST_F (ChainEditorTest, OnlyTheShownPanelPolls)
     EXPECT_TRUE (PanelAccess::snapshot (*editor->panels[1]).empty());
     EXPECT_TRUE (PanelAccess::snapshot (*editor->panels[2]).empty());
 
+    // A hidden panel keeps no timer and no tooltip window running; the shown one both.
+    auto awake = [&] (int s)
+    {
+        const auto& panel = *editor->panels[(size_t) s];
+        const auto children = panel.getChildren();
+        const bool hasTooltips = std::any_of (children.begin(), children.end(),
+                                              [] (auto* c) { return dynamic_cast<juce::TooltipWindow*> (c) != nullptr; });
+        EXPECT_EQ (panel.isTimerRunning(), hasTooltips) << "stage " << s;
+        return panel.isTimerRunning();
+    };
+    EXPECT_TRUE (awake (0));
+    EXPECT_FALSE (awake (1));
+    EXPECT_FALSE (awake (2));
+
     editor->selectStage (2);
     tickAll();
     EXPECT_EQ (presetBox (1).getSelectedId(), 1);
     EXPECT_EQ (presetBox (2).getSelectedId(), 4);
+    EXPECT_FALSE (awake (0));
+    EXPECT_TRUE (awake (2));
 
     editor->removeFromDesktop();
 }

@@ -142,3 +142,44 @@ TEST (GlowLine, KeepsItsMaskUntilTheLineChangesAndFollowsTheArea)
     EXPECT_EQ (litOutside, 0);
     EXPECT_GT (litInside, 500);
 }
+
+TEST (GlowLine, TwoLinesInOnePictureLookLikeEachDrawnInTurn)
+{
+    const Shape noise { "noise", [] (int i) { return std::sin ((float) i * 12.9898f) * std::cos ((float) i * 4.1414f); } };
+    const Shape sine { "sine", [] (int i) { return 0.8f * std::sin ((float) i * 0.05f); } };
+    const Shape flat { "flat", [] (int) { return -0.5f; } };
+    const juce::Colour under (0xB28AFF8A);
+    const juce::Rectangle<int> area { 0, 0, screenWidth, screenHeight };
+    GlowLine both;
+
+    // The second pair moves the lower line away from where it was: nothing of it may stay behind.
+    const std::pair<Shape, Shape> pairs[] { { noise, sine }, { flat, sine }, { sine, noise } };
+    for (const auto& [lower, upper] : pairs)
+    {
+        SCOPED_TRACE (testing::Message() << lower.name << " under " << upper.name);
+        const auto lowerYs = pixelYs (lower), upperYs = pixelYs (upper);
+
+        GlowLine first, second;
+        juce::Image inTurn (juce::Image::RGB, screenWidth, screenHeight, true), together = inTurn.createCopy();
+        {
+            juce::Graphics g (inTurn);
+            g.fillAll (screen);
+            first.setLine (lowerYs.data(), count, left, step);
+            second.setLine (upperYs.data(), count, left, step);
+            first.draw (g, area, under, 2.0f);
+            second.draw (g, area, lineColour, 3.0f);
+        }
+        {
+            juce::Graphics g (together);
+            g.fillAll (screen);
+            both.setLine (lowerYs.data(), count, left, step, 0);
+            both.setLine (upperYs.data(), count, left, step, 1);
+            both.draw (g, area, { { under, 2.0f }, { lineColour, 3.0f } });
+        }
+
+        // Only rounding differs: one blend of the two instead of two blends.
+        const auto d = compare (inTurn, together);
+        EXPECT_LT (d.mean, 0.5);
+        EXPECT_EQ (d.strayPixels, 0);
+    }
+}
