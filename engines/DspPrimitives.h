@@ -163,3 +163,35 @@ struct NoiseSource
         return lo + u * (hi - lo);
     }
 };
+
+//==============================================================================
+// TptSvf::process split in two, for engines that compute a run's coefficients before its samples:
+// the same arithmetic, so both ways give the same samples.
+struct SvfCoefficients
+{
+    float h = 0.0f, gh = 0.0f, g2h = 0.0f;
+};
+
+inline SvfCoefficients svfCoefficients (float cutoffHz, float k, float sampleRate) noexcept
+{
+    float fc = cutoffHz;
+    if (fc > 0.45f * sampleRate)
+        fc = 0.45f * sampleRate;
+    else if (! (fc >= 10.0f))
+        fc = 10.0f;
+
+    const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
+    const double r = 1.0 / (D * D + N * (N + (double) k * D));
+    return { (float) (D * D * r), (float) (N * D * r), (float) (N * N * r) };
+}
+
+inline void svfStep (TptSvf& f, float x, const SvfCoefficients& c, float k) noexcept
+{
+    const float w1 = c.h * f.s1 + c.gh * (x - f.s2);
+    const float w2 = f.s2 + c.gh * f.s1 + c.g2h * (x - f.s2);
+    f.bp = w1;
+    f.lp = w2;
+    f.hp = x - k * w1 - w2;
+    f.s1 = 2.0f * w1 - f.s1;
+    f.s2 = 2.0f * w2 - f.s2;
+}

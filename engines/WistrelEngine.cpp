@@ -84,218 +84,362 @@ void WistrelEngine::beginBlock (bool screamOn, bool respeakOn) noexcept
 
 void WistrelEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        processSample (rows.at (i), left[i], right[i], left[i], right[i]);
-}
-
-void WistrelEngine::processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept
-{
-    const float fs = sampleRate;
-
-    // LFO: jitter noise every sample, one more draw for the sample-and-hold target on each wrap.
-    const float r = noise.uniform (-1.0f, 1.0f);
-    onePoleStep (jitterState, 0.5f * r, 0.0005f * (1.0f + 40.0f * p[Row::jitter]));
-    lfoPhase += (1.0f + 1.5f * p[Row::jitter] * jitterState) * p[Row::speed] / fs;
-
-    if (lfoPhase >= 1.0f)
+    if (rows.isConstant())
     {
-        lfoPhase -= std::floor (lfoPhase);
-        sampleHoldOld = sampleHoldNew;
-        sampleHoldNew = noise.uniform (-1.0f, 1.0f);
+        processSteadyRun (left, right, n, rows.at (0));
+        return;
     }
 
-    // Written so that NaN selects shape 0.
-    const float s = p[Row::shape] > 0.0f ? (p[Row::shape] < 4.0f ? p[Row::shape] : 4.0f) : 0.0f;
-    const int shapeIndex = std::min ((int) s, 3);
-    const float shapeFraction = s - (float) shapeIndex;
-    const float jitterOffset = 0.6f * p[Row::jitter] * jitterState;
-
-    const float uL = lfoPhase - std::floor (lfoPhase);
-    const float shiftedR = lfoPhase + 0.5f * p[Row::spread];
-    const float uR = shiftedR - std::floor (shiftedR);
-    lfoLeft = lfoValue (uL, shapeIndex, shapeFraction, jitterOffset);
-    const float lfoRight = lfoValue (uR, shapeIndex, shapeFraction, jitterOffset);
-
-    const float input[2] { inL, inR }, lfo[2] { lfoLeft, lfoRight };
-    float output[2];
-    processVoices (p, input, lfo, output);
-    outL = output[0];
-    outR = output[1];
-
-    squeakPeak = std::max (squeakPeak, std::fabs (voices[0].squeakLevel));
-    feedbackPeak = std::max (feedbackPeak, std::fabs (voices[0].feedbackLevel));
+    // Moving rows: every sample is a run of its own, with its own rows.
+    for (int i = 0; i < n; ++i)
+        processSteadyRun (left + i, right + i, 1, rows.at (i));
 }
 
-float WistrelEngine::lfoValue (float u, int shapeIndex, float shapeFraction, float jitterOffset) const noexcept
+void WistrelEngine::processSteadyRun (float* left, float* right, int n, const float* p) noexcept
 {
-    const auto shapeAt = [this, u] (int index) noexcept
-    {
-        switch (index)
-        {
-            case 0:  return fastSin (twoPi * u);
-            case 1:  return 1.0f - 4.0f * std::fabs (u - 0.5f);
-            case 2:  return 2.0f * u - 1.0f;
-            case 3:  return u < 0.5f ? 1.0f : -1.0f;
-            default: return sampleHoldOld + (sampleHoldNew - sampleHoldOld) * std::min (8.0f * u, 1.0f);
-        }
-    };
-
-    const float value = (1.0f - shapeFraction) * shapeAt (shapeIndex) + shapeFraction * shapeAt (shapeIndex + 1) + jitterOffset;
-    return clampTo (value, -1.0f, 1.0f);
-}
-
-void WistrelEngine::processVoices (const float* p, const float* input, const float* lfo, float* output) noexcept
-{
-    // The two voices run stage by stage in lockstep, so that their dependency chains overlap.
     const float fs = sampleRate;
+    float* const io[2] { left, right };
+
+    // The LFO: jitter noise every sample, one more draw for the sample-and-hold target on each wrap.
+    {
+        const float jitterCoefficient = 0.0005f * (1.0f + 40.0f * p[Row::jitter]);
+        const float jitterRate = 1.5f * p[Row::jitter], jitterDepth = 0.6f * p[Row::jitter];
+        // Written so that NaN selects shape 0.
+        const float s = p[Row::shape] > 0.0f ? (p[Row::shape] < 4.0f ? p[Row::shape] : 4.0f) : 0.0f;
+        const int shapeIndex = std::min ((int) s, 3);
+        const float shapeFraction = s - (float) shapeIndex;
+        const float spreadOffset = 0.5f * p[Row::spread];
+
+        float phase[maxRunLength], jitterOffset[maxRunLength], holdOld[maxRunLength], holdNew[maxRunLength];
+        for (int i = 0; i < n; ++i)
+        {
+            const float r = noise.uniform (-1.0f, 1.0f);
+            onePoleStep (jitterState, 0.5f * r, jitterCoefficient);
+            lfoPhase += (1.0f + jitterRate * jitterState) * p[Row::speed] / fs;
+
+            if (lfoPhase >= 1.0f)
+            {
+                lfoPhase -= std::floor (lfoPhase);
+                sampleHoldOld = sampleHoldNew;
+                sampleHoldNew = noise.uniform (-1.0f, 1.0f);
+            }
+            phase[i] = lfoPhase;
+            jitterOffset[i] = jitterDepth * jitterState;
+            holdOld[i] = sampleHoldOld;
+            holdNew[i] = sampleHoldNew;
+        }
+
+        float u[2][maxRunLength];
+        for (int i = 0; i < n; ++i)
+        {
+            u[0][i] = phase[i] - std::floor (phase[i]);
+            const float shiftedR = phase[i] + spreadOffset;
+            u[1][i] = shiftedR - std::floor (shiftedR);
+        }
+
+        // Both shapes of the blend for all the run, then the blend.
+        for (int c = 0; c < 2; ++c)
+        {
+            float shapes[2][maxRunLength];
+            for (int s = 0; s < 2; ++s)
+                lfoShape (shapeIndex + s, u[c], holdOld, holdNew, shapes[s], n);
+            for (int i = 0; i < n; ++i)
+                runs[c].lfo[i] = clampTo ((1.0f - shapeFraction) * shapes[0][i] + shapeFraction * shapes[1][i] + jitterOffset[i], -1.0f, 1.0f);
+        }
+        lfoLeft = runs[0].lfo[n - 1];
+    }
 
     const float g = p[Row::feedback] * 1.3f * (respeak ? 1.08f : 1.0f) * (scream ? 1.1f : 1.0f);
     const float rho = respeak ? std::min (0.6f * p[Row::resonance] + 0.4f, 1.0f) : p[Row::resonance];
     const float q = respeak ? 0.995f : 0.97f;
     const float k1 = 2.0f * (1.0f - q * rho);
     const float k2 = 2.0f * (1.0f - 0.85f * rho);
+    const float damping = 0.05f + 0.93f * (1.0f - p[Row::damp]);
+    const float driveGain = 1.0f + 14.0f * p[Row::drive], driveLevel = 1.0f + 1.5f * p[Row::drive];
+    const bool dither = g > 0.95f; // keeps a self-oscillating loop from settling into silence
 
-    float dry[2], fc1[2], fc2[2], y[2];
+    // Feedback delay times, wobbling slightly with the LFO. While every read of the run lies before the
+    // run's first write, the reads and everything up to the filters leave the sample loop.
+    bool readsAhead = true;
     for (int c = 0; c < 2; ++c)
     {
+        auto& run = runs[c];
+        for (int i = 0; i < n; ++i)
+        {
+            run.dry[i] = io[c][i] * p[Row::input];
+            run.delayTime[i] = clampTo ((1.0f + 0.02f * run.lfo[i] * p[Row::jitter]) * p[Row::fbtime] * 0.001f * fs, 2.0f, 0.49f * fs);
+        }
+
+        const auto size = (std::int32_t) voices[c].delay.buffer.size();
+        if (size >= 4)
+        {
+            const float shortest = std::min ((float) (size - 3), *std::min_element (run.delayTime, run.delayTime + n));
+            readsAhead = readsAhead && shortest >= (float) (n + 1);
+        }
+
+        if (dither)
+            for (int i = 0; i < n; ++i)
+                run.dither[i] = voices[c].noise.uniform (-0.0001f, 0.0001f);
+    }
+
+    // The chain up to the filters for one sample; f is the filtered feedback.
+    const auto feedbackToFilters = [&] (float dry, float f, float& feedbackLevel) noexcept
+    {
+        feedbackLevel = softSaturate (g * f);
+        const float v = softSaturate ((dry + feedbackLevel) * driveGain) / driveLevel;
+        return 1.25f * softSaturate (0.8f * v);
+    };
+
+    const float warp = p[Row::warp], mutation = p[Row::mutation], squeak = p[Row::squeak];
+    const bool warpOn = warp > stageThreshold, mutationOn = mutation > stageThreshold;
+    const bool squeakOn = squeak > stageThreshold || scream;
+    const float squeakP = scream ? 240.0f * squeak + 160.0f : 70.0f * squeak + 6.0f;
+    const float squeakDamping = 1.0f / squeakP;
+    const float depthScale = p[Row::depth], sweepScale = p[Row::sweep], squelchScale = 24.0f * p[Row::squelch];
+
+    // Everything of voice c from sample `from` on that its own recurrences and the input decide:
+    // envelope, cutoffs and coefficients, mutation phase and, while the reads lie ahead, the feedback.
+    const auto prepareVoice = [&] (int c, int from) noexcept
+    {
         auto& voice = voices[c];
-        const float d = input[c] * p[Row::input];
-        dry[c] = d;
-        envelopeStep (voice.envelope, d, 0.01f, 0.0005f);
+        auto& run = runs[c];
 
-        // Feedback delay, its time wobbling slightly with the LFO.
-        const float t = clampTo ((1.0f + 0.02f * lfo[c] * p[Row::jitter]) * p[Row::fbtime] * 0.001f * fs, 2.0f, 0.49f * fs);
-        onePoleStep (voice.feedbackFiltered, voice.delay.read (t), 0.05f + 0.93f * (1.0f - p[Row::damp]));
-
-        float f = voice.feedbackFiltered;
-        if (g > 0.95f)
-            f += voice.noise.uniform (-0.0001f, 0.0001f); // keeps a self-oscillating loop from settling into silence
-        voice.feedbackLevel = softSaturate (g * f);
-
-        const float v = softSaturate ((d + voice.feedbackLevel) * (1.0f + 14.0f * p[Row::drive])) / (1.0f + 1.5f * p[Row::drive]);
-        y[c] = 1.25f * softSaturate (0.8f * v);
+        float envelope[maxRunLength];
+        for (int i = from; i < n; ++i)
+        {
+            envelopeStep (voice.envelope, run.dry[i], 0.01f, 0.0005f);
+            envelope[i] = voice.envelope;
+        }
 
         // Filters, swept by the LFO and the input envelope.
-        const float m = 6.0f * lfo[c] * p[Row::depth] * p[Row::sweep] + 24.0f * p[Row::squelch] * voice.envelope;
-        fc1[c] = p[Row::cutoff1] * fastExp2 (m);
-        fc2[c] = p[Row::cutoff2] * fastExp2 (0.8f * m);
-    }
+        float m[maxRunLength], fc1[maxRunLength], fc2[maxRunLength];
+        bool inExpRange = true;
+        for (int i = from; i < n; ++i)
+        {
+            m[i] = 6.0f * run.lfo[i] * depthScale * sweepScale + squelchScale * envelope[i];
+            inExpRange = inExpRange & (std::fabs (m[i]) <= 1000.0f);
+        }
+        if (inExpRange) // fastExp2 without its library fallback, so that the loop vectorises
+            for (int i = from; i < n; ++i)
+            {
+                fc1[i] = p[Row::cutoff1] * (float) fastmath::exp2Double ((double) m[i]);
+                fc2[i] = p[Row::cutoff2] * (float) fastmath::exp2Double ((double) (0.8f * m[i]));
+            }
+        else
+            for (int i = from; i < n; ++i)
+            {
+                fc1[i] = p[Row::cutoff1] * fastExp2 (m[i]);
+                fc2[i] = p[Row::cutoff2] * fastExp2 (0.8f * m[i]);
+            }
+        for (int i = from; i < n; ++i)
+        {
+            run.filter1.set (i, svfCoefficients (fc1[i], k1, fs));
+            run.filter2.set (i, svfCoefficients (fc2[i], k2, fs));
+        }
+
+        if (warpOn)
+            for (int i = from; i < n; ++i)
+            {
+                // kappa = (tan - 1) / (tan + 1), with tan = N / D.
+                const auto [N, D] = tanRatio (pi * clampTo (0.5f * fc1[i], 60.0f, 0.4f * fs) / fs);
+                run.kappa[i] = (float) ((N - D) / (N + D));
+            }
+
+        if (mutationOn)
+        {
+            float phase[maxRunLength];
+            for (int i = from; i < n; ++i)
+            {
+                voice.mutationPhase += clampTo (0.25f * fc2[i], 5.0f, 5000.0f) / fs;
+                voice.mutationPhase -= std::floor (voice.mutationPhase);
+                phase[i] = voice.mutationPhase;
+            }
+            for (int i = from; i < n; ++i)
+                run.mutationSine[i] = fastSin (twoPi * phase[i]);
+        }
+
+        if (squeakOn)
+            for (int i = from; i < n; ++i)
+                run.squeak.set (i, svfCoefficients (clampTo (2.0f * fc1[i] + 400.0f, 300.0f, 9000.0f), squeakDamping, fs));
+
+        if (readsAhead)
+        {
+            // Each read as of its own sample: the write position then is `from` samples on from now.
+            auto& delay = voice.delay;
+            const auto size = (std::int32_t) delay.buffer.size();
+            const auto writeNow = delay.writePos;
+            float filtered[maxRunLength];
+            for (int i = from; i < n; ++i)
+            {
+                onePoleStep (voice.feedbackFiltered, delay.read (run.delayTime[i]), damping);
+                filtered[i] = dither ? voice.feedbackFiltered + run.dither[i] : voice.feedbackFiltered;
+                delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
+            }
+            delay.writePos = writeNow;
+
+            for (int i = from; i < n; ++i)
+                run.driven[i] = feedbackToFilters (run.dry[i], filtered[i], run.feedbackLevel[i]);
+        }
+    };
 
     for (int c = 0; c < 2; ++c)
-        voices[c].filter1.process (y[c], fc1[c], k1, fs);
+        prepareVoice (c, 0);
 
     const float b = p[Row::bandpass];
-    for (int c = 0; c < 2; ++c)
-    {
-        auto& filter2 = voices[c].filter2;
-        filter2.process (voices[c].filter1.lp, fc2[c], k2, fs);
-        const float bp = filter2.bp * k2 * 1.6f;
-        y[c] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
-                        : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
-    }
+    const float warpFeedbackGain = 0.7f * warp;
+    const float mutationDry = 1.0f - mutation, mutationWet = 1.4f * mutation;
+    const float squeakInput = scream ? 2.5f : 1.0f, squeakGain = 40.0f * squeak + 8.0f;
+    const float squeakMix = squeak + (scream ? 0.5f : 0.0f);
+    const float twist = p[Row::twist], morph = p[Row::morph], pinch = p[Row::pinch];
+    const bool twistOn = twist > stageThreshold, morphOn = morph > stageThreshold, pinchOn = pinch > stageThreshold;
+    const float twistOffset = 0.5f * twist, twistGain = 1.0f + 6.0f * twist, twistLevel = 1.0f + twist;
+    const float twistCentre = softSaturate (twistOffset);
+    const float morphGain = 1.0f + 7.0f * morph;
+    const float pinchPeriod = 1.0f + 40.0f * pinch * pinch;
+    const float pinchStep = fastExp2 (15.0f - 13.0f * pinch);
+    const float pinchAmount = std::min (1.5f * pinch, 1.0f);
 
-    const float warp = p[Row::warp];
-    if (warp > stageThreshold)
+    for (int i = 0; i < n; ++i)
     {
-        float kappa[2], a[2];
+        float y[2];
         for (int c = 0; c < 2; ++c)
         {
-            // kappa = (tan - 1) / (tan + 1), with tan = N / D.
-            const auto [N, D] = tanRatio (pi * clampTo (0.5f * fc1[c], 60.0f, 0.4f * fs) / fs);
-            kappa[c] = (float) ((N - D) / (N + D));
-            a[c] = y[c] + 0.7f * warp * voices[c].warpFeedback;
+            auto& voice = voices[c];
+            auto& run = runs[c];
+            if (readsAhead)
+            {
+                y[c] = run.driven[i];
+                voice.feedbackLevel = run.feedbackLevel[i];
+            }
+            else
+            {
+                onePoleStep (voice.feedbackFiltered, voice.delay.read (run.delayTime[i]), damping);
+                const float f = dither ? voice.feedbackFiltered + run.dither[i] : voice.feedbackFiltered;
+                y[c] = feedbackToFilters (run.dry[i], f, voice.feedbackLevel);
+            }
         }
-        for (int k = 0; k < 4; ++k)
+
+        for (int c = 0; c < 2; ++c)
+            svfStep (voices[c].filter1, y[c], runs[c].filter1.at (i), k1);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& filter2 = voices[c].filter2;
+            svfStep (filter2, voices[c].filter1.lp, runs[c].filter2.at (i), k2);
+            const float bp = filter2.bp * k2 * 1.6f;
+            y[c] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
+                            : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
+        }
+
+        if (warpOn)
+        {
+            float a[2];
+            for (int c = 0; c < 2; ++c)
+                a[c] = y[c] + warpFeedbackGain * voices[c].warpFeedback;
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float kappa = runs[c].kappa[i];
+                    float& state = voices[c].allpassState[k];
+                    const float out = kappa * a[c] + state;
+                    state = a[c] - kappa * out;
+                    a[c] = out;
+                }
             for (int c = 0; c < 2; ++c)
             {
-                float& state = voices[c].allpassState[k];
-                const float out = kappa[c] * a[c] + state;
-                state = a[c] - kappa[c] * out;
-                a[c] = out;
+                voices[c].warpFeedback = softSaturate (a[c]);
+                y[c] += (a[c] - y[c]) * warp;
             }
-        for (int c = 0; c < 2; ++c)
-        {
-            voices[c].warpFeedback = softSaturate (a[c]);
-            y[c] += (a[c] - y[c]) * warp;
-        }
-    }
-
-    const float mutation = p[Row::mutation];
-    if (mutation > stageThreshold)
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& phase = voices[c].mutationPhase;
-            phase += clampTo (0.25f * fc2[c], 5.0f, 5000.0f) / fs;
-            phase -= std::floor (phase);
-            y[c] = (1.0f - mutation) * y[c] + 1.4f * mutation * y[c] * fastSin (twoPi * phase);
         }
 
-    const float squeak = p[Row::squeak];
-    if (squeak > stageThreshold || scream)
-    {
-        const float P = scream ? 240.0f * squeak + 160.0f : 70.0f * squeak + 6.0f;
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& voice = voices[c];
-            const float fq = clampTo (2.0f * fc1[c] + 400.0f, 300.0f, 9000.0f);
-            voice.squeakFilter.process (y[c] * (scream ? 2.5f : 1.0f), fq, 1.0f / P, fs);
-            voice.squeakLevel = softSaturate (voice.squeakFilter.bp / P * (40.0f * squeak + 8.0f));
-            y[c] += voice.squeakLevel * (squeak + (scream ? 0.5f : 0.0f)) * 1.5f;
-        }
-    }
+        if (mutationOn)
+            for (int c = 0; c < 2; ++c)
+                y[c] = mutationDry * y[c] + mutationWet * y[c] * runs[c].mutationSine[i];
 
-    const float twist = p[Row::twist];
-    if (twist > stageThreshold)
-    {
-        const float w = 0.5f * twist;
-        for (auto& value : y)
-            value = (softSaturate (value * (1.0f + 6.0f * twist) + w) - softSaturate (w)) / (1.0f + twist);
-    }
-
-    const float morph = p[Row::morph];
-    if (morph > stageThreshold)
-        for (auto& value : y)
-            value += morph * (fastSin ((1.0f + 7.0f * morph) * value * pi * 0.5f) - value);
-
-    const float pinch = p[Row::pinch];
-    if (pinch > stageThreshold)
-    {
-        const float T = 1.0f + 40.0f * pinch * pinch;
-        const float Q = fastExp2 (15.0f - 13.0f * pinch);
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& voice = voices[c];
-            voice.pinchCounter += 1.0f;
-            if (voice.pinchCounter >= T)
+        if (squeakOn)
+            for (int c = 0; c < 2; ++c)
             {
-                voice.pinchCounter -= T;
-                voice.pinchHeld = y[c];
+                auto& voice = voices[c];
+                svfStep (voice.squeakFilter, y[c] * squeakInput, runs[c].squeak.at (i), squeakDamping);
+                voice.squeakLevel = softSaturate (voice.squeakFilter.bp / squeakP * squeakGain);
+                y[c] += voice.squeakLevel * squeakMix * 1.5f;
             }
-            const float crushed = roundHalfAway (Q * voice.pinchHeld) / Q;
-            y[c] += std::min (1.5f * pinch, 1.0f) * (crushed - y[c]);
+
+        if (twistOn)
+            for (auto& value : y)
+                value = (softSaturate (value * twistGain + twistOffset) - twistCentre) / twistLevel;
+
+        if (morphOn)
+            for (auto& value : y)
+                value += morph * (fastSin (morphGain * value * pi * 0.5f) - value);
+
+        if (pinchOn)
+            for (int c = 0; c < 2; ++c)
+            {
+                auto& voice = voices[c];
+                voice.pinchCounter += 1.0f;
+                if (voice.pinchCounter >= pinchPeriod)
+                {
+                    voice.pinchCounter -= pinchPeriod;
+                    voice.pinchHeld = y[c];
+                }
+                const float crushed = roundHalfAway (pinchStep * voice.pinchHeld) / pinchStep;
+                y[c] += pinchAmount * (crushed - y[c]);
+            }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& voice = voices[c];
+
+            // The loop never carries a non-finite value; the DC blocker still sees y so the voice notices it.
+            voice.delay.write (std::isfinite (y[c]) ? y[c] : 0.0f);
+            const float wet = voice.dc.process (y[c]);
+            const float out = outputStage (p, runs[c].dry[i], wet);
+
+            // A non-finite input makes the dry part non-finite too, so the sample becomes silence
+            // rather than the dry signal; the other channel carries on from what it had computed.
+            if (std::isfinite (wet) && std::isfinite (out))
+            {
+                io[c][i] = out;
+            }
+            else
+            {
+                voice.reset();
+                io[c][i] = 0.0f;
+                if (i + 1 < n)
+                    prepareVoice (c, i + 1);
+            }
         }
+
+        squeakPeak = std::max (squeakPeak, std::fabs (voices[0].squeakLevel));
+        feedbackPeak = std::max (feedbackPeak, std::fabs (voices[0].feedbackLevel));
     }
+}
 
-    for (int c = 0; c < 2; ++c)
+void WistrelEngine::lfoShape (int index, const float* u, const float* holdOld, const float* holdNew, float* out, int n) noexcept
+{
+    switch (index)
     {
-        auto& voice = voices[c];
-
-        // The loop never carries a non-finite value; the DC blocker still sees y so the voice notices it.
-        voice.delay.write (std::isfinite (y[c]) ? y[c] : 0.0f);
-        const float wet = voice.dc.process (y[c]);
-        const float out = outputStage (p, dry[c], wet);
-
-        // A non-finite input makes the dry part non-finite too, so the sample becomes silence
-        // rather than the dry signal; the other channel carries on.
-        if (std::isfinite (wet) && std::isfinite (out))
-        {
-            output[c] = out;
-        }
-        else
-        {
-            voice.reset();
-            output[c] = 0.0f;
-        }
+        case 0:
+            for (int i = 0; i < n; ++i)
+                out[i] = fastSin (twoPi * u[i]);
+            break;
+        case 1:
+            for (int i = 0; i < n; ++i)
+                out[i] = 1.0f - 4.0f * std::fabs (u[i] - 0.5f);
+            break;
+        case 2:
+            for (int i = 0; i < n; ++i)
+                out[i] = 2.0f * u[i] - 1.0f;
+            break;
+        case 3:
+            for (int i = 0; i < n; ++i)
+                out[i] = u[i] < 0.5f ? 1.0f : -1.0f;
+            break;
+        default:
+            for (int i = 0; i < n; ++i)
+                out[i] = holdOld[i] + (holdNew[i] - holdOld[i]) * std::min (8.0f * u[i], 1.0f);
+            break;
     }
 }
 

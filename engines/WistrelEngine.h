@@ -48,14 +48,34 @@ private:
 
     void beginBlock (bool screamOn, bool respeakOn) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
-    void processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept;
+    // A run whose rows hold still: what does not depend on the voices' feedback is computed for the
+    // whole run first, then the recurrences run sample by sample with both voices in lockstep.
+    void processSteadyRun (float* left, float* right, int n, const float* p) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
-    float lfoValue (float u, int shapeIndex, float shapeFraction, float jitterOffset) const noexcept;
-    // One sample of both voices (0 left, 1 right), each returned after the common output stage.
-    void processVoices (const float* p, const float* input, const float* lfo, float* output) noexcept;
+    // One LFO shape (0 sine, 1 triangle, 2 saw, 3 square, 4 sample and hold) at the run's phases u.
+    static void lfoShape (int index, const float* u, const float* holdOld, const float* holdNew, float* out, int n) noexcept;
+
+    // A filter's coefficients for each sample of a run, one array per coefficient so the loops that fill them vectorise.
+    struct CoefficientRun
+    {
+        float h[maxRunLength], gh[maxRunLength], g2h[maxRunLength];
+
+        void set (int i, SvfCoefficients c) noexcept { h[i] = c.h, gh[i] = c.gh, g2h[i] = c.g2h; }
+        SvfCoefficients at (int i) const noexcept { return { h[i], gh[i], g2h[i] }; }
+    };
+
+    // Per-sample values of a run for one voice, computed before its recurrences.
+    struct VoiceRun
+    {
+        float dry[maxRunLength], lfo[maxRunLength], delayTime[maxRunLength], dither[maxRunLength];
+        float feedbackLevel[maxRunLength], driven[maxRunLength]; // only while the delay reads lie before the run
+        float kappa[maxRunLength], mutationSine[maxRunLength];
+        CoefficientRun filter1, filter2, squeak;
+    };
+    VoiceRun runs[2];
 
     bool scream = false, respeak = false;
     float lfoLeft = 0.0f;
