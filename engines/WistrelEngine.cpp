@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 template class FramedEngine<WistrelEngine>;
 
@@ -278,7 +279,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             delay.writePos = writeNow;
 
             for (int i = from; i < n; ++i)
-                run.driven[i] = feedbackToFilters (run.dry[i], filtered[i], run.feedbackLevel[i]);
+                run.signal[i] = feedbackToFilters (run.dry[i], filtered[i], run.feedbackLevel[i]);
         }
     };
 
@@ -299,120 +300,197 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
     const float pinchStep = fastExp2 (15.0f - 13.0f * pinch);
     const float pinchAmount = std::min (1.5f * pinch, 1.0f);
 
-    for (int i = 0; i < n; ++i)
+    // The stages from the feedback to the output for voices c0 <= c < c1, samples from <= i < to. Each
+    // stage is a loop of its own: the recurrences with the two voices in lockstep, the memoryless stages
+    // over the whole range so that they vectorise. Within a range nothing feeds back unless the range
+    // is one sample long.
+    // The voice bounds are compile-time constants, so that the lockstep values stay in registers.
+    const auto runStages = [&] (auto c0, auto c1, int from, int to) noexcept
     {
-        float y[2];
-        for (int c = 0; c < 2; ++c)
+        for (int i = from; i < to; ++i)
         {
-            auto& voice = voices[c];
-            auto& run = runs[c];
-            if (readsAhead)
-            {
-                y[c] = run.driven[i];
-                voice.feedbackLevel = run.feedbackLevel[i];
-            }
-            else
-            {
-                onePoleStep (voice.feedbackFiltered, voice.delay.read (run.delayTime[i]), damping);
-                const float f = dither ? voice.feedbackFiltered + run.dither[i] : voice.feedbackFiltered;
-                y[c] = feedbackToFilters (run.dry[i], f, voice.feedbackLevel);
-            }
-        }
-
-        for (int c = 0; c < 2; ++c)
-            svfStep (voices[c].filter1, y[c], runs[c].filter1.at (i), k1);
-
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& filter2 = voices[c].filter2;
-            svfStep (filter2, voices[c].filter1.lp, runs[c].filter2.at (i), k2);
-            const float bp = filter2.bp * k2 * 1.6f;
-            y[c] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
-                            : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
-        }
-
-        if (warpOn)
-        {
-            float a[2];
-            for (int c = 0; c < 2; ++c)
-                a[c] = y[c] + warpFeedbackGain * voices[c].warpFeedback;
-            for (int k = 0; k < 4; ++k)
-                for (int c = 0; c < 2; ++c)
+            if (! readsAhead)
+                for (int c = c0; c < c1; ++c)
                 {
-                    const float kappa = runs[c].kappa[i];
-                    float& state = voices[c].allpassState[k];
-                    const float out = kappa * a[c] + state;
-                    state = a[c] - kappa * out;
-                    a[c] = out;
+                    auto& voice = voices[c];
+                    auto& run = runs[c];
+                    onePoleStep (voice.feedbackFiltered, voice.delay.read (run.delayTime[i]), damping);
+                    const float f = dither ? voice.feedbackFiltered + run.dither[i] : voice.feedbackFiltered;
+                    run.signal[i] = feedbackToFilters (run.dry[i], f, run.feedbackLevel[i]);
                 }
-            for (int c = 0; c < 2; ++c)
+
+            for (int c = c0; c < c1; ++c)
+                svfStep (voices[c].filter1, runs[c].signal[i], runs[c].filter1.at (i), k1);
+
+            for (int c = c0; c < c1; ++c)
             {
-                voices[c].warpFeedback = softSaturate (a[c]);
-                y[c] += (a[c] - y[c]) * warp;
+                auto& filter2 = voices[c].filter2;
+                svfStep (filter2, voices[c].filter1.lp, runs[c].filter2.at (i), k2);
+                const float bp = filter2.bp * k2 * 1.6f;
+                runs[c].signal[i] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
+                                             : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
+            }
+
+            if (warpOn)
+            {
+                float a[2];
+                for (int c = c0; c < c1; ++c)
+                    a[c] = runs[c].signal[i] + warpFeedbackGain * voices[c].warpFeedback;
+                for (int k = 0; k < 4; ++k)
+                    for (int c = c0; c < c1; ++c)
+                    {
+                        const float kappa = runs[c].kappa[i];
+                        float& state = voices[c].allpassState[k];
+                        const float out = kappa * a[c] + state;
+                        state = a[c] - kappa * out;
+                        a[c] = out;
+                    }
+                for (int c = c0; c < c1; ++c)
+                {
+                    voices[c].warpFeedback = softSaturate (a[c]);
+                    runs[c].signal[i] += (a[c] - runs[c].signal[i]) * warp;
+                }
             }
         }
+
+        for (int c = c0; c < c1; ++c)
+            voices[c].feedbackLevel = runs[c].feedbackLevel[to - 1];
 
         if (mutationOn)
-            for (int c = 0; c < 2; ++c)
-                y[c] = mutationDry * y[c] + mutationWet * y[c] * runs[c].mutationSine[i];
+            for (int c = c0; c < c1; ++c)
+            {
+                auto& run = runs[c];
+                for (int i = from; i < to; ++i)
+                    run.signal[i] = mutationDry * run.signal[i] + mutationWet * run.signal[i] * run.mutationSine[i];
+            }
 
         if (squeakOn)
-            for (int c = 0; c < 2; ++c)
-            {
-                auto& voice = voices[c];
-                svfStep (voice.squeakFilter, y[c] * squeakInput, runs[c].squeak.at (i), squeakDamping);
-                voice.squeakLevel = softSaturate (voice.squeakFilter.bp / squeakP * squeakGain);
-                y[c] += voice.squeakLevel * squeakMix * 1.5f;
-            }
-
-        if (twistOn)
-            for (auto& value : y)
-                value = (softSaturate (value * twistGain + twistOffset) - twistCentre) / twistLevel;
-
-        if (morphOn)
-            for (auto& value : y)
-                value += morph * (fastSin (morphGain * value * pi * 0.5f) - value);
-
-        if (pinchOn)
-            for (int c = 0; c < 2; ++c)
-            {
-                auto& voice = voices[c];
-                voice.pinchCounter += 1.0f;
-                if (voice.pinchCounter >= pinchPeriod)
-                {
-                    voice.pinchCounter -= pinchPeriod;
-                    voice.pinchHeld = y[c];
-                }
-                const float crushed = roundHalfAway (pinchStep * voice.pinchHeld) / pinchStep;
-                y[c] += pinchAmount * (crushed - y[c]);
-            }
-
-        for (int c = 0; c < 2; ++c)
         {
-            auto& voice = voices[c];
-
-            // The loop never carries a non-finite value; the DC blocker still sees y so the voice notices it.
-            voice.delay.write (std::isfinite (y[c]) ? y[c] : 0.0f);
-            const float wet = voice.dc.process (y[c]);
-            const float out = outputStage (p, runs[c].dry[i], wet);
-
-            // A non-finite input makes the dry part non-finite too, so the sample becomes silence
-            // rather than the dry signal; the other channel carries on from what it had computed.
-            if (std::isfinite (wet) && std::isfinite (out))
+            for (int i = from; i < to; ++i)
+                for (int c = c0; c < c1; ++c)
+                {
+                    auto& filter = voices[c].squeakFilter;
+                    svfStep (filter, runs[c].signal[i] * squeakInput, runs[c].squeak.at (i), squeakDamping);
+                    runs[c].squeakBand[i] = filter.bp;
+                }
+            for (int c = c0; c < c1; ++c)
             {
-                io[c][i] = out;
-            }
-            else
-            {
-                voice.reset();
-                io[c][i] = 0.0f;
-                if (i + 1 < n)
-                    prepareVoice (c, i + 1);
+                auto& run = runs[c];
+                for (int i = from; i < to; ++i)
+                {
+                    run.squeakLevel[i] = softSaturate (run.squeakBand[i] / squeakP * squeakGain);
+                    run.signal[i] += run.squeakLevel[i] * squeakMix * 1.5f;
+                }
+                voices[c].squeakLevel = run.squeakLevel[to - 1];
             }
         }
 
-        squeakPeak = std::max (squeakPeak, std::fabs (voices[0].squeakLevel));
-        feedbackPeak = std::max (feedbackPeak, std::fabs (voices[0].feedbackLevel));
+        if (twistOn)
+            for (int c = c0; c < c1; ++c)
+                for (int i = from; i < to; ++i)
+                {
+                    float& value = runs[c].signal[i];
+                    value = (softSaturate (value * twistGain + twistOffset) - twistCentre) / twistLevel;
+                }
+
+        if (morphOn)
+            for (int c = c0; c < c1; ++c)
+                for (int i = from; i < to; ++i)
+                {
+                    float& value = runs[c].signal[i];
+                    value += morph * (fastSin (morphGain * value * pi * 0.5f) - value);
+                }
+
+        if (pinchOn)
+            for (int i = from; i < to; ++i)
+                for (int c = c0; c < c1; ++c)
+                {
+                    auto& voice = voices[c];
+                    float& value = runs[c].signal[i];
+                    voice.pinchCounter += 1.0f;
+                    if (voice.pinchCounter >= pinchPeriod)
+                    {
+                        voice.pinchCounter -= pinchPeriod;
+                        voice.pinchHeld = value;
+                    }
+                    const float crushed = roundHalfAway (pinchStep * voice.pinchHeld) / pinchStep;
+                    value += pinchAmount * (crushed - value);
+                }
+
+        for (int i = from; i < to; ++i)
+            for (int c = c0; c < c1; ++c)
+            {
+                // The loop never carries a non-finite value; the DC blocker still sees it so the voice notices.
+                const float y = runs[c].signal[i];
+                voices[c].delay.write (std::isfinite (y) ? y : 0.0f);
+                runs[c].wet[i] = voices[c].dc.process (y);
+            }
+
+        for (int c = c0; c < c1; ++c)
+        {
+            auto& run = runs[c];
+            for (int i = from; i < to; ++i)
+                run.out[i] = outputStage (p, run.dry[i], run.wet[i]);
+        }
+    };
+
+    constexpr std::integral_constant<int, 0> voice0;
+    constexpr std::integral_constant<int, 1> voice1;
+    constexpr std::integral_constant<int, 2> voice2;
+
+    std::int32_t runStart[2];
+    for (int c = 0; c < 2; ++c)
+        runStart[c] = voices[c].delay.writePos;
+
+    // A non-finite input makes the dry part non-finite too, so the sample becomes silence rather than
+    // the dry signal, and its voice starts afresh from the next sample on; the other channel carries on.
+    const auto finishSample = [&] (int i) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& run = runs[c];
+            if (std::isfinite (run.wet[i]) && std::isfinite (run.out[i]))
+            {
+                io[c][i] = run.out[i];
+                continue;
+            }
+
+            auto& voice = voices[c];
+            voice.reset();
+            io[c][i] = 0.0f;
+            run.feedbackLevel[i] = 0.0f;
+            run.squeakLevel[i] = 0.0f;
+            const auto size = (std::int32_t) voice.delay.buffer.size();
+            voice.delay.writePos = size > 0 ? (runStart[c] + i + 1) % size : 0;
+
+            if (i + 1 < n)
+            {
+                prepareVoice (c, i + 1);
+                if (readsAhead && c == 0)
+                    runStages (voice0, voice1, i + 1, n);
+                else if (readsAhead)
+                    runStages (voice1, voice2, i + 1, n);
+            }
+        }
+
+        const float squeakLevel = squeakOn ? runs[0].squeakLevel[i] : voices[0].squeakLevel;
+        squeakPeak = std::max (squeakPeak, std::fabs (squeakLevel));
+        feedbackPeak = std::max (feedbackPeak, std::fabs (runs[0].feedbackLevel[i]));
+    };
+
+    if (readsAhead)
+    {
+        runStages (voice0, voice2, 0, n);
+        for (int i = 0; i < n; ++i)
+            finishSample (i);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            runStages (voice0, voice2, i, i + 1);
+            finishSample (i);
+        }
     }
 }
 

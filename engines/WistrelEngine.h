@@ -71,7 +71,8 @@ private:
     struct VoiceRun
     {
         float dry[maxRunLength], lfo[maxRunLength], delayTime[maxRunLength], dither[maxRunLength];
-        float feedbackLevel[maxRunLength], driven[maxRunLength]; // only while the delay reads lie before the run
+        float feedbackLevel[maxRunLength], signal[maxRunLength], squeakBand[maxRunLength], squeakLevel[maxRunLength];
+        float wet[maxRunLength], out[maxRunLength];
         float kappa[maxRunLength], mutationSine[maxRunLength];
         CoefficientRun filter1, filter2, squeak;
     };
