@@ -187,13 +187,27 @@ TEST (WistrelNonFinite, ParameterValuesNeverReachTheSound)
 TEST (WistrelBlocks, BlockSizeDoesNotChangeTheSound)
 {
     const Settings busy { { "warp", 0.6f }, { "mutation", 0.5f }, { "pinch", 0.3f }, { "scream", 1.0f }, { "feedback", 0.8f } };
-    const auto signal = noisePair (20000, 0.5f);
+    auto signal = noisePair (20000, 0.5f);
     const auto reference = render (busy, signal, 44100.0f, 512);
 
-    for (int blockSize : { 1, 37, 8192 })
+    // A feedback time shorter than a run, where each sample reads what the run has just written, and
+    // non-finite inputs in the middle of runs, next to each other and on a run's last sample.
+    auto shortLoop = busy;
+    shortLoop.insert (shortLoop.end(), { { "fbtime", 0.5f }, { "squeak", 0.8f }, { "twist", 0.4f }, { "morph", 0.3f } });
+    auto broken = signal;
+    for (int i : { 3000, 3001, 3070, 3071 + 64, 9000 })
+        broken.left[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+    broken.right[3071 + 64] = std::numeric_limits<float>::infinity();
+
+    for (const auto& [settings, input] : { std::pair { busy, signal }, std::pair { busy, broken },
+                                           std::pair { shortLoop, signal }, std::pair { shortLoop, broken } })
     {
-        const auto out = render (busy, signal, 44100.0f, blockSize);
-        EXPECT_TRUE (sameSamples (out.left, reference.left) && sameSamples (out.right, reference.right)) << blockSize;
+        const auto expected = render (settings, input, 44100.0f, 512);
+        for (int blockSize : { 1, 37, 8192 })
+        {
+            const auto out = render (settings, input, 44100.0f, blockSize);
+            EXPECT_TRUE (sameSamples (out.left, expected.left) && sameSamples (out.right, expected.right)) << blockSize;
+        }
     }
 
     // Empty blocks in between change nothing but the published levels.
