@@ -198,93 +198,113 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
     const float squeakDamping = 1.0f / squeakP;
     const float depthScale = p[Row::depth], sweepScale = p[Row::sweep], squelchScale = 24.0f * p[Row::squelch];
 
-    // Everything of voice c from sample `from` on that its own recurrences and the input decide:
-    // envelope, cutoffs and coefficients, mutation phase and, while the reads lie ahead, the feedback.
-    const auto prepareVoice = [&] (int c, int from) noexcept
+    constexpr std::integral_constant<int, 0> voice0;
+    constexpr std::integral_constant<int, 1> voice1;
+    constexpr std::integral_constant<int, 2> voice2;
+
+    // Everything of voices c0 <= c < c1 from sample `from` on that their own recurrences and the input
+    // decide: envelope, cutoffs and coefficients, mutation phase and, while the reads lie ahead, the
+    // feedback. The recurrences take the voices in lockstep, the rest loops over the run per voice.
+    const auto prepareVoices = [&] (auto c0, auto c1, int from) noexcept
     {
-        auto& voice = voices[c];
-        auto& run = runs[c];
-
-        float envelope[maxRunLength];
+        float envelope[2][maxRunLength];
         for (int i = from; i < n; ++i)
-        {
-            envelopeStep (voice.envelope, run.dry[i], 0.01f, 0.0005f);
-            envelope[i] = voice.envelope;
-        }
+            for (int c = c0; c < c1; ++c)
+            {
+                envelopeStep (voices[c].envelope, runs[c].dry[i], 0.01f, 0.0005f);
+                envelope[c][i] = voices[c].envelope;
+            }
 
-        // Filters, swept by the LFO and the input envelope.
-        float m[maxRunLength], fc1[maxRunLength], fc2[maxRunLength];
-        bool inExpRange = true;
-        for (int i = from; i < n; ++i)
+        for (int c = c0; c < c1; ++c)
         {
-            m[i] = 6.0f * run.lfo[i] * depthScale * sweepScale + squelchScale * envelope[i];
-            inExpRange = inExpRange & (std::fabs (m[i]) <= 1000.0f);
-        }
-        if (inExpRange) // fastExp2 without its library fallback, so that the loop vectorises
+            auto& run = runs[c];
+
+            // Filters, swept by the LFO and the input envelope.
+            float m[maxRunLength], fc1[maxRunLength];
+            bool inExpRange = true;
             for (int i = from; i < n; ++i)
             {
-                fc1[i] = p[Row::cutoff1] * (float) fastmath::exp2Double ((double) m[i]);
-                fc2[i] = p[Row::cutoff2] * (float) fastmath::exp2Double ((double) (0.8f * m[i]));
+                m[i] = 6.0f * run.lfo[i] * depthScale * sweepScale + squelchScale * envelope[c][i];
+                inExpRange = inExpRange & (std::fabs (m[i]) <= 1000.0f);
             }
-        else
-            for (int i = from; i < n; ++i)
-            {
-                fc1[i] = p[Row::cutoff1] * fastExp2 (m[i]);
-                fc2[i] = p[Row::cutoff2] * fastExp2 (0.8f * m[i]);
-            }
-        for (int i = from; i < n; ++i)
-        {
-            run.filter1.set (i, svfCoefficients (fc1[i], k1, fs));
-            run.filter2.set (i, svfCoefficients (fc2[i], k2, fs));
-        }
+            if (inExpRange) // fastExp2 without its library fallback, so that the loop vectorises
+                for (int i = from; i < n; ++i)
+                {
+                    fc1[i] = p[Row::cutoff1] * (float) fastmath::exp2Double ((double) m[i]);
+                    run.fc2[i] = p[Row::cutoff2] * (float) fastmath::exp2Double ((double) (0.8f * m[i]));
+                }
+            else
+                for (int i = from; i < n; ++i)
+                {
+                    fc1[i] = p[Row::cutoff1] * fastExp2 (m[i]);
+                    run.fc2[i] = p[Row::cutoff2] * fastExp2 (0.8f * m[i]);
+                }
 
-        if (warpOn)
             for (int i = from; i < n; ++i)
             {
-                // kappa = (tan - 1) / (tan + 1), with tan = N / D.
-                const auto [N, D] = tanRatio (pi * clampTo (0.5f * fc1[i], 60.0f, 0.4f * fs) / fs);
-                run.kappa[i] = (float) ((N - D) / (N + D));
+                run.filter1.set (i, svfCoefficients (fc1[i], k1, fs));
+                run.filter2.set (i, svfCoefficients (run.fc2[i], k2, fs));
             }
+
+            if (warpOn)
+                for (int i = from; i < n; ++i)
+                {
+                    // kappa = (tan - 1) / (tan + 1), with tan = N / D.
+                    const auto [N, D] = tanRatio (pi * clampTo (0.5f * fc1[i], 60.0f, 0.4f * fs) / fs);
+                    run.kappa[i] = (float) ((N - D) / (N + D));
+                }
+
+            if (squeakOn)
+                for (int i = from; i < n; ++i)
+                    run.squeak.set (i, svfCoefficients (clampTo (2.0f * fc1[i] + 400.0f, 300.0f, 9000.0f), squeakDamping, fs));
+        }
 
         if (mutationOn)
         {
-            float phase[maxRunLength];
+            float phase[2][maxRunLength];
             for (int i = from; i < n; ++i)
-            {
-                voice.mutationPhase += clampTo (0.25f * fc2[i], 5.0f, 5000.0f) / fs;
-                voice.mutationPhase -= std::floor (voice.mutationPhase);
-                phase[i] = voice.mutationPhase;
-            }
-            for (int i = from; i < n; ++i)
-                run.mutationSine[i] = fastSin (twoPi * phase[i]);
+                for (int c = c0; c < c1; ++c)
+                {
+                    auto& mutationPhase = voices[c].mutationPhase;
+                    mutationPhase += clampTo (0.25f * runs[c].fc2[i], 5.0f, 5000.0f) / fs;
+                    mutationPhase -= std::floor (mutationPhase);
+                    phase[c][i] = mutationPhase;
+                }
+            for (int c = c0; c < c1; ++c)
+                for (int i = from; i < n; ++i)
+                    runs[c].mutationSine[i] = fastSin (twoPi * phase[c][i]);
         }
-
-        if (squeakOn)
-            for (int i = from; i < n; ++i)
-                run.squeak.set (i, svfCoefficients (clampTo (2.0f * fc1[i] + 400.0f, 300.0f, 9000.0f), squeakDamping, fs));
 
         if (readsAhead)
         {
             // Each read as of its own sample: the write position then is `from` samples on from now.
-            auto& delay = voice.delay;
-            const auto size = (std::int32_t) delay.buffer.size();
-            const auto writeNow = delay.writePos;
-            float filtered[maxRunLength];
-            for (int i = from; i < n; ++i)
-            {
-                onePoleStep (voice.feedbackFiltered, delay.read (run.delayTime[i]), damping);
-                filtered[i] = dither ? voice.feedbackFiltered + run.dither[i] : voice.feedbackFiltered;
-                delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
-            }
-            delay.writePos = writeNow;
+            float filtered[2][maxRunLength];
+            std::int32_t writeNow[2];
+            for (int c = c0; c < c1; ++c)
+                writeNow[c] = voices[c].delay.writePos;
 
             for (int i = from; i < n; ++i)
-                run.signal[i] = feedbackToFilters (run.dry[i], filtered[i], run.feedbackLevel[i]);
+                for (int c = c0; c < c1; ++c)
+                {
+                    auto& voice = voices[c];
+                    auto& delay = voice.delay;
+                    const auto size = (std::int32_t) delay.buffer.size();
+                    onePoleStep (voice.feedbackFiltered, delay.read (runs[c].delayTime[i]), damping);
+                    filtered[c][i] = dither ? voice.feedbackFiltered + runs[c].dither[i] : voice.feedbackFiltered;
+                    delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
+                }
+
+            for (int c = c0; c < c1; ++c)
+            {
+                voices[c].delay.writePos = writeNow[c];
+                auto& run = runs[c];
+                for (int i = from; i < n; ++i)
+                    run.signal[i] = feedbackToFilters (run.dry[i], filtered[c][i], run.feedbackLevel[i]);
+            }
         }
     };
 
-    for (int c = 0; c < 2; ++c)
-        prepareVoice (c, 0);
+    prepareVoices (voice0, voice2, 0);
 
     const float b = p[Row::bandpass];
     const float warpFeedbackGain = 0.7f * warp;
@@ -434,10 +454,6 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
         }
     };
 
-    constexpr std::integral_constant<int, 0> voice0;
-    constexpr std::integral_constant<int, 1> voice1;
-    constexpr std::integral_constant<int, 2> voice2;
-
     std::int32_t runStart[2];
     for (int c = 0; c < 2; ++c)
         runStart[c] = voices[c].delay.writePos;
@@ -465,7 +481,11 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
 
             if (i + 1 < n)
             {
-                prepareVoice (c, i + 1);
+                if (c == 0)
+                    prepareVoices (voice0, voice1, i + 1);
+                else
+                    prepareVoices (voice1, voice2, i + 1);
+
                 if (readsAhead && c == 0)
                     runStages (voice0, voice1, i + 1, n);
                 else if (readsAhead)

@@ -73,7 +73,7 @@ private:
         float dry[maxRunLength], lfo[maxRunLength], delayTime[maxRunLength], dither[maxRunLength];
         float feedbackLevel[maxRunLength], signal[maxRunLength], squeakBand[maxRunLength], squeakLevel[maxRunLength];
         float wet[maxRunLength], out[maxRunLength];
-        float kappa[maxRunLength], mutationSine[maxRunLength];
+        float fc2[maxRunLength], kappa[maxRunLength], mutationSine[maxRunLength];
         CoefficientRun filter1, filter2, squeak;
     };
     VoiceRun runs[2];
