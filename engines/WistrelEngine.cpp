@@ -221,13 +221,12 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
 
             // Filters, swept by the LFO and the input envelope.
             float m[maxRunLength], fc1[maxRunLength];
-            bool inExpRange = true;
             for (int i = from; i < n; ++i)
-            {
                 m[i] = 6.0f * run.lfo[i] * depthScale * sweepScale + squelchScale * envelope[c][i];
-                inExpRange = inExpRange & (std::fabs (m[i]) <= 1000.0f);
-            }
-            if (inExpRange) // fastExp2 without its library fallback, so that the loop vectorises
+            int outOfExpRange = 0;
+            for (int i = from; i < n; ++i)
+                outOfExpRange += ! (std::fabs (m[i]) <= 1000.0f);
+            if (outOfExpRange == 0) // fastExp2 without its library fallback, so that the loop vectorises
                 for (int i = from; i < n; ++i)
                 {
                     fc1[i] = p[Row::cutoff1] * (float) fastmath::exp2Double ((double) m[i]);
@@ -501,8 +500,32 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
     if (readsAhead)
     {
         runStages (voice0, voice2, 0, n);
-        for (int i = 0; i < n; ++i)
-            finishSample (i);
+
+        int nonFinite = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                nonFinite += ! (std::isfinite (runs[c].wet[i]) && std::isfinite (runs[c].out[i]));
+
+        if (nonFinite == 0)
+        {
+            // The usual case, in passes: every voice carries on through the run.
+            for (int c = 0; c < 2; ++c)
+                std::copy (runs[c].out, runs[c].out + n, io[c]);
+            float squeakRunPeak = std::fabs (voices[0].squeakLevel), feedbackRunPeak = 0.0f;
+            for (int i = 0; i < n; ++i)
+            {
+                if (squeakOn)
+                    squeakRunPeak = std::max (squeakRunPeak, std::fabs (runs[0].squeakLevel[i]));
+                feedbackRunPeak = std::max (feedbackRunPeak, std::fabs (runs[0].feedbackLevel[i]));
+            }
+            squeakPeak = std::max (squeakPeak, squeakRunPeak);
+            feedbackPeak = std::max (feedbackPeak, feedbackRunPeak);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                finishSample (i);
+        }
     }
     else
     {
