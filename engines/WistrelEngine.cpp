@@ -28,6 +28,21 @@ constexpr float pi = 3.1415927f;
 
 inline float clampTo (float x, float lo, float hi) noexcept { return std::min (std::max (x, lo), hi); }
 
+// out[i] = fastSin (x[i]) for from <= i < to, vectorised when every argument is in range.
+inline void sineRun (const float* x, float* out, int from, int to) noexcept
+{
+    int outOfRange = 0;
+    for (int i = from; i < to; ++i)
+        outOfRange += ! inFastSinRange (x[i]);
+
+    if (outOfRange == 0)
+        for (int i = from; i < to; ++i)
+            out[i] = fastSinInRange (x[i]);
+    else
+        for (int i = from; i < to; ++i)
+            out[i] = fastSin (x[i]);
+}
+
 // std::round (half away from zero) without the library call; exact for every float.
 inline float roundHalfAway (float x) noexcept
 {
@@ -270,8 +285,11 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                     phase[c][i] = mutationPhase;
                 }
             for (int c = c0; c < c1; ++c)
+            {
                 for (int i = from; i < n; ++i)
-                    runs[c].mutationSine[i] = fastSin (twoPi * phase[c][i]);
+                    phase[c][i] *= twoPi;
+                sineRun (phase[c], runs[c].mutationSine, from, n);
+            }
         }
 
         if (readsAhead)
@@ -414,11 +432,15 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
 
         if (morphOn)
             for (int c = c0; c < c1; ++c)
+            {
+                auto& run = runs[c];
+                float x[maxRunLength], sine[maxRunLength];
                 for (int i = from; i < to; ++i)
-                {
-                    float& value = runs[c].signal[i];
-                    value += morph * (fastSin (morphGain * value * pi * 0.5f) - value);
-                }
+                    x[i] = morphGain * run.signal[i] * pi * 0.5f;
+                sineRun (x, sine, from, to);
+                for (int i = from; i < to; ++i)
+                    run.signal[i] += morph * (sine[i] - run.signal[i]);
+            }
 
         if (pinchOn)
             for (int i = from; i < to; ++i)
@@ -542,9 +564,13 @@ void WistrelEngine::lfoShape (int index, const float* u, const float* holdOld, c
     switch (index)
     {
         case 0:
+        {
+            float x[maxRunLength];
             for (int i = 0; i < n; ++i)
-                out[i] = fastSin (twoPi * u[i]);
+                x[i] = twoPi * u[i];
+            sineRun (x, out, 0, n);
             break;
+        }
         case 1:
             for (int i = 0; i < n; ++i)
                 out[i] = 1.0f - 4.0f * std::fabs (u[i] - 0.5f);
