@@ -443,6 +443,13 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             }
 
         if (pinchOn)
+        {
+            // The crushed value changes only with the held one.
+            const auto crush = [&] (float held) noexcept { return roundHalfAway (pinchStep * held) / pinchStep; };
+            float crushed[2];
+            for (int c = c0; c < c1; ++c)
+                crushed[c] = crush (voices[c].pinchHeld);
+
             for (int i = from; i < to; ++i)
                 for (int c = c0; c < c1; ++c)
                 {
@@ -453,10 +460,11 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                     {
                         voice.pinchCounter -= pinchPeriod;
                         voice.pinchHeld = value;
+                        crushed[c] = crush (value);
                     }
-                    const float crushed = roundHalfAway (pinchStep * voice.pinchHeld) / pinchStep;
-                    value += pinchAmount * (crushed - value);
+                    value += pinchAmount * (crushed[c] - value);
                 }
+        }
 
         for (int i = from; i < to; ++i)
             for (int c = c0; c < c1; ++c)
