@@ -273,48 +273,47 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                     run.squeak.set (i, svfCoefficients (clampTo (2.0f * fc1[i] + 400.0f, 300.0f, 9000.0f), squeakDamping, fs));
         }
 
-        if (mutationOn)
-        {
-            float phase[2][maxRunLength];
-            for (int i = from; i < n; ++i)
-                for (int c = c0; c < c1; ++c)
-                {
-                    auto& mutationPhase = voices[c].mutationPhase;
-                    mutationPhase += clampTo (0.25f * runs[c].fc2[i], 5.0f, 5000.0f) / fs;
-                    mutationPhase -= std::floor (mutationPhase);
-                    phase[c][i] = mutationPhase;
-                }
-            for (int c = c0; c < c1; ++c)
-            {
-                for (int i = from; i < n; ++i)
-                    phase[c][i] *= twoPi;
-                sineRun (phase[c], runs[c].mutationSine, from, n);
-            }
-        }
+        // The mutation phase and, while the reads lie ahead, the feedback filter: two recurrences in one
+        // loop, so that their chains overlap. Each read is as of its own sample: the write position then
+        // is `from` samples on from now.
+        float phase[2][maxRunLength], filtered[2][maxRunLength];
+        std::int32_t writeNow[2];
+        for (int c = c0; c < c1; ++c)
+            writeNow[c] = voices[c].delay.writePos;
 
-        if (readsAhead)
-        {
-            // Each read as of its own sample: the write position then is `from` samples on from now.
-            float filtered[2][maxRunLength];
-            std::int32_t writeNow[2];
-            for (int c = c0; c < c1; ++c)
-                writeNow[c] = voices[c].delay.writePos;
-
+        if (mutationOn || readsAhead)
             for (int i = from; i < n; ++i)
                 for (int c = c0; c < c1; ++c)
                 {
                     auto& voice = voices[c];
-                    auto& delay = voice.delay;
-                    const auto size = (std::int32_t) delay.buffer.size();
-                    onePoleStep (voice.feedbackFiltered, delay.read (runs[c].delayTime[i]), damping);
-                    filtered[c][i] = dither ? voice.feedbackFiltered + runs[c].dither[i] : voice.feedbackFiltered;
-                    delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
+                    if (mutationOn)
+                    {
+                        voice.mutationPhase += clampTo (0.25f * runs[c].fc2[i], 5.0f, 5000.0f) / fs;
+                        voice.mutationPhase -= std::floor (voice.mutationPhase);
+                        phase[c][i] = voice.mutationPhase;
+                    }
+                    if (readsAhead)
+                    {
+                        auto& delay = voice.delay;
+                        const auto size = (std::int32_t) delay.buffer.size();
+                        onePoleStep (voice.feedbackFiltered, delay.read (runs[c].delayTime[i]), damping);
+                        filtered[c][i] = dither ? voice.feedbackFiltered + runs[c].dither[i] : voice.feedbackFiltered;
+                        delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
+                    }
                 }
 
-            for (int c = c0; c < c1; ++c)
+        for (int c = c0; c < c1; ++c)
+        {
+            auto& run = runs[c];
+            if (mutationOn)
+            {
+                for (int i = from; i < n; ++i)
+                    phase[c][i] *= twoPi;
+                sineRun (phase[c], run.mutationSine, from, n);
+            }
+            if (readsAhead)
             {
                 voices[c].delay.writePos = writeNow[c];
-                auto& run = runs[c];
                 for (int i = from; i < n; ++i)
                     run.signal[i] = feedbackToFilters (run.dry[i], filtered[c][i], run.feedbackLevel[i]);
             }
