@@ -49,7 +49,7 @@ private:
     void beginBlock (bool screamOn, bool respeakOn) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
     // A run whose rows hold still: what does not depend on the voices' feedback is computed for the
-    // whole run first, then the recurrences run sample by sample with both voices in lockstep.
+    // whole run first, then the stages, the recurrences with both voices in lockstep.
     void processSteadyRun (float* left, float* right, int n, const float* p) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;

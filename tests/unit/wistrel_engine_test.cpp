@@ -453,6 +453,40 @@ TEST (WistrelStages, FilterBlendPassesAndStopsTheRightBands)
 }
 
 //==============================================================================
+// The run path computes filter coefficients and sines ahead with helpers that must match the per-sample
+// primitives to the bit, or a run's length would change the sound.
+
+TEST (WistrelRunHelpers, SplitFilterAndInRangeSineMatchThePrimitives)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::tuple<float, float, float> filters[] { { 1000.0f, 0.01f, 44100.0f }, { 20000.0f, 2.0f, 44100.0f },
+                                                      { 5.0f, 0.3f, 8000.0f },      { nan, 0.0025f, 96000.0f },
+                                                      { -40.0f, 1.0f, 48000.0f },   { 3000.0f, 4.0f, 8000.0f } };
+    const auto input = testNoise (300, 1.0f, 9);
+    for (const auto& [cutoff, k, rate] : filters)
+    {
+        TptSvf whole, split;
+        const auto coefficients = svfCoefficients (cutoff, k, rate);
+        for (float x : input)
+        {
+            whole.process (x, cutoff, k, rate);
+            svfStep (split, x, coefficients, k);
+        }
+        EXPECT_TRUE (whole.lp == split.lp && whole.bp == split.bp && whole.hp == split.hp && whole.s1 == split.s1 && whole.s2 == split.s2)
+            << cutoff << " Hz, k " << k;
+    }
+
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const float x = (float) i * 0.4999f + 1.0e-3f * (float) (i % 7);
+        ASSERT_TRUE (inFastSinRange (x));
+        ASSERT_EQ (fastSinInRange (x), fastSin (x)) << x;
+    }
+    EXPECT_FALSE (inFastSinRange (1.0001e5f));
+    EXPECT_FALSE (inFastSinRange (nan));
+}
+
+//==============================================================================
 // Golden renders guard the sound against accidental change; regenerate with HV_REGENERATE_GOLDEN=1.
 
 TEST (WistrelGolden, TwoSecondsAtTwoSettings)
