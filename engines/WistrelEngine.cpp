@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 template class FramedEngine<WistrelEngine>;
@@ -174,9 +175,10 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
     const float driveGain = 1.0f + 14.0f * p[Row::drive], driveLevel = 1.0f + 1.5f * p[Row::drive];
     const bool dither = g > 0.95f; // keeps a self-oscillating loop from settling into silence
 
-    // Feedback delay times, wobbling slightly with the LFO. While every read of the run lies before the
-    // run's first write, the reads and everything up to the filters leave the sample loop.
-    bool readsAhead = true;
+    // Feedback delay times, wobbling slightly with the LFO. reach[i] is the delay sample i reads at, the
+    // shorter of the two voices'.
+    float reach[maxRunLength];
+    std::fill (reach, reach + n, std::numeric_limits<float>::infinity());
     for (int c = 0; c < 2; ++c)
     {
         auto& run = runs[c];
@@ -187,11 +189,9 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
         }
 
         const auto size = (std::int32_t) voices[c].delay.buffer.size();
-        if (size >= 4)
-        {
-            const float shortest = std::min ((float) (size - 3), *std::min_element (run.delayTime, run.delayTime + n));
-            readsAhead = readsAhead && shortest >= (float) (n + 1);
-        }
+        if (size >= 4) // a smaller line reads silence
+            for (int i = 0; i < n; ++i)
+                reach[i] = std::min (reach[i], std::min (run.delayTime[i], (float) (size - 3)));
 
         if (dither)
             for (int i = 0; i < n; ++i)
@@ -217,13 +217,14 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
     constexpr std::integral_constant<int, 1> voice1;
     constexpr std::integral_constant<int, 2> voice2;
 
-    // Everything of voices c0 <= c < c1 from sample `from` on that their own recurrences and the input
-    // decide: envelope, cutoffs and coefficients, mutation phase and, while the reads lie ahead, the
-    // feedback. The recurrences take the voices in lockstep, the rest loops over the run per voice.
-    const auto prepareVoices = [&] (auto c0, auto c1, int from) noexcept
+    // Everything of voices c0 <= c < c1 for samples from <= i < to of a chunk that their own recurrences,
+    // the input and the delay line as it was before the chunk decide: envelope, cutoffs and coefficients,
+    // mutation phase, and the feedback up to the filters. The recurrences take the voices in lockstep,
+    // the rest loops over the chunk per voice.
+    const auto prepareVoices = [&] (auto c0, auto c1, int from, int to) noexcept
     {
         float envelope[2][maxRunLength];
-        for (int i = from; i < n; ++i)
+        for (int i = from; i < to; ++i)
             for (int c = c0; c < c1; ++c)
             {
                 envelopeStep (voices[c].envelope, runs[c].dry[i], 0.01f, 0.0005f);
@@ -236,32 +237,32 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
 
             // Filters, swept by the LFO and the input envelope.
             float m[maxRunLength], fc1[maxRunLength];
-            for (int i = from; i < n; ++i)
+            for (int i = from; i < to; ++i)
                 m[i] = 6.0f * run.lfo[i] * depthScale * sweepScale + squelchScale * envelope[c][i];
             int outOfExpRange = 0;
-            for (int i = from; i < n; ++i)
+            for (int i = from; i < to; ++i)
                 outOfExpRange += ! (std::fabs (m[i]) <= 1000.0f);
             if (outOfExpRange == 0) // fastExp2 without its library fallback, so that the loop vectorises
-                for (int i = from; i < n; ++i)
+                for (int i = from; i < to; ++i)
                 {
                     fc1[i] = p[Row::cutoff1] * (float) fastmath::exp2Double ((double) m[i]);
                     run.fc2[i] = p[Row::cutoff2] * (float) fastmath::exp2Double ((double) (0.8f * m[i]));
                 }
             else
-                for (int i = from; i < n; ++i)
+                for (int i = from; i < to; ++i)
                 {
                     fc1[i] = p[Row::cutoff1] * fastExp2 (m[i]);
                     run.fc2[i] = p[Row::cutoff2] * fastExp2 (0.8f * m[i]);
                 }
 
-            for (int i = from; i < n; ++i)
+            for (int i = from; i < to; ++i)
             {
                 run.filter1.set (i, svfCoefficients (fc1[i], k1, fs));
                 run.filter2.set (i, svfCoefficients (run.fc2[i], k2, fs));
             }
 
             if (warpOn)
-                for (int i = from; i < n; ++i)
+                for (int i = from; i < to; ++i)
                 {
                     // kappa = (tan - 1) / (tan + 1), with tan = N / D.
                     const auto [N, D] = tanRatio (pi * clampTo (0.5f * fc1[i], 60.0f, 0.4f * fs) / fs);
@@ -269,20 +270,18 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                 }
 
             if (squeakOn)
-                for (int i = from; i < n; ++i)
+                for (int i = from; i < to; ++i)
                     run.squeak.set (i, svfCoefficients (clampTo (2.0f * fc1[i] + 400.0f, 300.0f, 9000.0f), squeakDamping, fs));
         }
 
-        // The mutation phase and, while the reads lie ahead, the feedback filter: two recurrences in one
-        // loop, so that their chains overlap. Each read is as of its own sample: the write position then
-        // is `from` samples on from now.
+        // The mutation phase and the feedback filter: two recurrences in one loop, so that their chains
+        // overlap. Each read is as of its own sample i, when the write position has moved on by i - from.
         float phase[2][maxRunLength], filtered[2][maxRunLength];
         std::int32_t writeNow[2];
         for (int c = c0; c < c1; ++c)
             writeNow[c] = voices[c].delay.writePos;
 
-        if (mutationOn || readsAhead)
-            for (int i = from; i < n; ++i)
+        for (int i = from; i < to; ++i)
                 for (int c = c0; c < c1; ++c)
                 {
                     auto& voice = voices[c];
@@ -292,7 +291,6 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                         voice.mutationPhase -= std::floor (voice.mutationPhase);
                         phase[c][i] = voice.mutationPhase;
                     }
-                    if (readsAhead)
                     {
                         auto& delay = voice.delay;
                         const auto size = (std::int32_t) delay.buffer.size();
@@ -307,20 +305,18 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             auto& run = runs[c];
             if (mutationOn)
             {
-                for (int i = from; i < n; ++i)
+                for (int i = from; i < to; ++i)
                     phase[c][i] *= twoPi;
-                sineRun (phase[c], run.mutationSine, from, n);
+                sineRun (phase[c], run.mutationSine, from, to);
             }
-            if (readsAhead)
             {
                 voices[c].delay.writePos = writeNow[c];
-                for (int i = from; i < n; ++i)
+                for (int i = from; i < to; ++i)
                     run.signal[i] = feedbackToFilters (run.dry[i], filtered[c][i], run.feedbackLevel[i]);
             }
         }
     };
 
-    prepareVoices (voice0, voice2, 0);
 
     const float b = p[Row::bandpass];
     const float warpFeedbackGain = 0.7f * warp;
@@ -336,25 +332,14 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
     const float pinchStep = fastExp2 (15.0f - 13.0f * pinch);
     const float pinchAmount = std::min (1.5f * pinch, 1.0f);
 
-    // The stages from the feedback to the output for voices c0 <= c < c1, samples from <= i < to. Each
-    // stage is a loop of its own: the recurrences with the two voices in lockstep, the memoryless stages
-    // over the whole range so that they vectorise. Within a range nothing feeds back unless the range
-    // is one sample long.
+    // The stages from the filters to the output for voices c0 <= c < c1, samples from <= i < to of a
+    // chunk. Each stage is a loop of its own: the recurrences with the two voices in lockstep, the
+    // memoryless stages over the whole range so that they vectorise.
     // The voice bounds are compile-time constants, so that the lockstep values stay in registers.
     const auto runStages = [&] (auto c0, auto c1, int from, int to) noexcept
     {
         for (int i = from; i < to; ++i)
         {
-            if (! readsAhead)
-                for (int c = c0; c < c1; ++c)
-                {
-                    auto& voice = voices[c];
-                    auto& run = runs[c];
-                    onePoleStep (voice.feedbackFiltered, voice.delay.read (run.delayTime[i]), damping);
-                    const float f = dither ? voice.feedbackFiltered + run.dither[i] : voice.feedbackFiltered;
-                    run.signal[i] = feedbackToFilters (run.dry[i], f, run.feedbackLevel[i]);
-                }
-
             for (int c = c0; c < c1; ++c)
                 svfStep (voices[c].filter1, runs[c].signal[i], runs[c].filter1.at (i), k1);
 
@@ -488,7 +473,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
 
     // A non-finite input makes the dry part non-finite too, so the sample becomes silence rather than
     // the dry signal, and its voice starts afresh from the next sample on; the other channel carries on.
-    const auto finishSample = [&] (int i) noexcept
+    const auto finishSample = [&] (int i, int to) noexcept
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -507,17 +492,15 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             const auto size = (std::int32_t) voice.delay.buffer.size();
             voice.delay.writePos = size > 0 ? (runStart[c] + i + 1) % size : 0;
 
-            if (i + 1 < n)
+            if (i + 1 < to && c == 0)
             {
-                if (c == 0)
-                    prepareVoices (voice0, voice1, i + 1);
-                else
-                    prepareVoices (voice1, voice2, i + 1);
-
-                if (readsAhead && c == 0)
-                    runStages (voice0, voice1, i + 1, n);
-                else if (readsAhead)
-                    runStages (voice1, voice2, i + 1, n);
+                prepareVoices (voice0, voice1, i + 1, to);
+                runStages (voice0, voice1, i + 1, to);
+            }
+            else if (i + 1 < to)
+            {
+                prepareVoices (voice1, voice2, i + 1, to);
+                runStages (voice1, voice2, i + 1, to);
             }
         }
 
@@ -526,22 +509,30 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
         feedbackPeak = std::max (feedbackPeak, std::fabs (runs[0].feedbackLevel[i]));
     };
 
-    if (readsAhead)
+    // The run in chunks, each as long as every read of it lies before the chunk's first write (the
+    // sample j on from the chunk's start reads at a delay of j + 2 or more): then nothing feeds back
+    // within a chunk, and each stage can take the whole chunk at once.
+    for (int from = 0; from < n;)
     {
-        runStages (voice0, voice2, 0, n);
+        int to = from + 1;
+        while (to < n && reach[to] >= (float) (to - from + 2))
+            ++to;
+
+        prepareVoices (voice0, voice2, from, to);
+        runStages (voice0, voice2, from, to);
 
         int nonFinite = 0;
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i)
+            for (int i = from; i < to; ++i)
                 nonFinite += ! (std::isfinite (runs[c].wet[i]) && std::isfinite (runs[c].out[i]));
 
         if (nonFinite == 0)
         {
-            // The usual case, in passes: every voice carries on through the run.
+            // The usual case, in passes: every voice carries on through the chunk.
             for (int c = 0; c < 2; ++c)
-                std::copy (runs[c].out, runs[c].out + n, io[c]);
+                std::copy (runs[c].out + from, runs[c].out + to, io[c] + from);
             float squeakRunPeak = std::fabs (voices[0].squeakLevel), feedbackRunPeak = 0.0f;
-            for (int i = 0; i < n; ++i)
+            for (int i = from; i < to; ++i)
             {
                 if (squeakOn)
                     squeakRunPeak = std::max (squeakRunPeak, std::fabs (runs[0].squeakLevel[i]));
@@ -552,17 +543,11 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
         }
         else
         {
-            for (int i = 0; i < n; ++i)
-                finishSample (i);
+            for (int i = from; i < to; ++i)
+                finishSample (i, to);
         }
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            runStages (voice0, voice2, i, i + 1);
-            finishSample (i);
-        }
+
+        from = to;
     }
 }
 
