@@ -282,23 +282,22 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             writeNow[c] = voices[c].delay.writePos;
 
         for (int i = from; i < to; ++i)
-                for (int c = c0; c < c1; ++c)
+            for (int c = c0; c < c1; ++c)
+            {
+                auto& voice = voices[c];
+                if (mutationOn)
                 {
-                    auto& voice = voices[c];
-                    if (mutationOn)
-                    {
-                        voice.mutationPhase += clampTo (0.25f * runs[c].fc2[i], 5.0f, 5000.0f) / fs;
-                        voice.mutationPhase -= std::floor (voice.mutationPhase);
-                        phase[c][i] = voice.mutationPhase;
-                    }
-                    {
-                        auto& delay = voice.delay;
-                        const auto size = (std::int32_t) delay.buffer.size();
-                        onePoleStep (voice.feedbackFiltered, delay.read (runs[c].delayTime[i]), damping);
-                        filtered[c][i] = dither ? voice.feedbackFiltered + runs[c].dither[i] : voice.feedbackFiltered;
-                        delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
-                    }
+                    voice.mutationPhase += clampTo (0.25f * runs[c].fc2[i], 5.0f, 5000.0f) / fs;
+                    voice.mutationPhase -= std::floor (voice.mutationPhase);
+                    phase[c][i] = voice.mutationPhase;
                 }
+
+                auto& delay = voice.delay;
+                const auto size = (std::int32_t) delay.buffer.size();
+                onePoleStep (voice.feedbackFiltered, delay.read (runs[c].delayTime[i]), damping);
+                filtered[c][i] = dither ? voice.feedbackFiltered + runs[c].dither[i] : voice.feedbackFiltered;
+                delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
+            }
 
         for (int c = c0; c < c1; ++c)
         {
@@ -309,14 +308,11 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                     phase[c][i] *= twoPi;
                 sineRun (phase[c], run.mutationSine, from, to);
             }
-            {
-                voices[c].delay.writePos = writeNow[c];
-                for (int i = from; i < to; ++i)
-                    run.signal[i] = feedbackToFilters (run.dry[i], filtered[c][i], run.feedbackLevel[i]);
-            }
+            voices[c].delay.writePos = writeNow[c];
+            for (int i = from; i < to; ++i)
+                run.signal[i] = feedbackToFilters (run.dry[i], filtered[c][i], run.feedbackLevel[i]);
         }
     };
-
 
     const float b = p[Row::bandpass];
     const float warpFeedbackGain = 0.7f * warp;
@@ -334,8 +330,8 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
 
     // The stages from the filters to the output for voices c0 <= c < c1, samples from <= i < to of a
     // chunk. Each stage is a loop of its own: the recurrences with the two voices in lockstep, the
-    // memoryless stages over the whole range so that they vectorise.
-    // The voice bounds are compile-time constants, so that the lockstep values stay in registers.
+    // memoryless stages over the whole range so that they vectorise. The voice bounds are compile-time
+    // constants, so that the lockstep values stay in registers.
     const auto runStages = [&] (auto c0, auto c1, int from, int to) noexcept
     {
         for (int i = from; i < to; ++i)
