@@ -54,6 +54,89 @@ inline float roundHalfAway (float x) noexcept
 }
 }
 
+struct WistrelEngine::RowValues
+{
+    RowValues() = default;
+
+    RowValues (const float* p, bool scream, bool respeak) noexcept : rows (p)
+    {
+        jitter = p[Row::jitter];
+        jitterCoefficient = 0.0005f * (1.0f + 40.0f * jitter);
+        jitterRate = 1.5f * jitter;
+        jitterDepth = 0.6f * jitter;
+        // Written so that NaN selects shape 0.
+        const float s = p[Row::shape] > 0.0f ? (p[Row::shape] < 4.0f ? p[Row::shape] : 4.0f) : 0.0f;
+        shapeIndex = std::min ((int) s, 3);
+        shapeFraction = s - (float) shapeIndex;
+        spreadOffset = 0.5f * p[Row::spread];
+        speed = p[Row::speed];
+
+        g = p[Row::feedback] * 1.3f * (respeak ? 1.08f : 1.0f) * (scream ? 1.1f : 1.0f);
+        const float rho = respeak ? std::min (0.6f * p[Row::resonance] + 0.4f, 1.0f) : p[Row::resonance];
+        const float q = respeak ? 0.995f : 0.97f;
+        k1 = 2.0f * (1.0f - q * rho);
+        k2 = 2.0f * (1.0f - 0.85f * rho);
+        damping = 0.05f + 0.93f * (1.0f - p[Row::damp]);
+        driveGain = 1.0f + 14.0f * p[Row::drive];
+        driveLevel = 1.0f + 1.5f * p[Row::drive];
+        input = p[Row::input];
+        fbtime = p[Row::fbtime];
+        cutoff1 = p[Row::cutoff1];
+        cutoff2 = p[Row::cutoff2];
+        depth = p[Row::depth];
+        sweep = p[Row::sweep];
+        squelchScale = 24.0f * p[Row::squelch];
+        b = p[Row::bandpass];
+
+        warp = p[Row::warp];
+        warpFeedbackGain = 0.7f * warp;
+        mutation = p[Row::mutation];
+        mutationDry = 1.0f - mutation;
+        mutationWet = 1.4f * mutation;
+        squeak = p[Row::squeak];
+        squeakP = scream ? 240.0f * squeak + 160.0f : 70.0f * squeak + 6.0f;
+        squeakDamping = 1.0f / squeakP;
+        squeakGain = 40.0f * squeak + 8.0f;
+        squeakMix = squeak + (scream ? 0.5f : 0.0f);
+        twist = p[Row::twist];
+        twistOffset = 0.5f * twist;
+        twistGain = 1.0f + 6.0f * twist;
+        twistLevel = 1.0f + twist;
+        morph = p[Row::morph];
+        morphGain = 1.0f + 7.0f * morph;
+        pinch = p[Row::pinch];
+        pinchPeriod = 1.0f + 40.0f * pinch * pinch;
+        pinchAmount = std::min (1.5f * pinch, 1.0f);
+
+        const bool twisting = twist > stageThreshold, pinching = pinch > stageThreshold;
+        twistCentre = twisting ? softSaturate (twistOffset) : 0.0f;
+        pinchStep = pinching ? fastExp2 (15.0f - 13.0f * pinch) : 1.0f;
+
+        switches = shapeIndex
+                 | (g > 0.95f ? ditherOn : 0) // keeps a self-oscillating loop from settling into silence
+                 | (warp > stageThreshold ? warpOn : 0)
+                 | (mutation > stageThreshold ? mutationOn : 0)
+                 | (squeak > stageThreshold || scream ? squeakOn : 0)
+                 | (twisting ? twistOn : 0)
+                 | (morph > stageThreshold ? morphOn : 0)
+                 | (pinching ? pinchOn : 0);
+    }
+
+    enum Switch : int { ditherOn = 4, warpOn = 8, mutationOn = 16, squeakOn = 32, twistOn = 64, morphOn = 128, pinchOn = 256 };
+    bool has (int s) const noexcept { return (switches & s) != 0; }
+
+    const float* rows = nullptr;
+    int switches = 0; // the LFO shape index in the low bits, the optional stages above
+    int shapeIndex = 0;
+    float jitter = 0, jitterCoefficient = 0, jitterRate = 0, jitterDepth = 0, shapeFraction = 0, spreadOffset = 0, speed = 0;
+    float g = 0, k1 = 0, k2 = 0, damping = 0, driveGain = 0, driveLevel = 0, input = 0, fbtime = 0;
+    float cutoff1 = 0, cutoff2 = 0, depth = 0, sweep = 0, squelchScale = 0, b = 0;
+    float warp = 0, warpFeedbackGain = 0, mutation = 0, mutationDry = 0, mutationWet = 0;
+    float squeak = 0, squeakP = 0, squeakDamping = 0, squeakGain = 0, squeakMix = 0;
+    float twist = 0, twistOffset = 0, twistGain = 0, twistLevel = 0, twistCentre = 0;
+    float morph = 0, morphGain = 0, pinch = 0, pinchPeriod = 0, pinchStep = 1, pinchAmount = 0;
+};
+
 void WistrelEngine::prepare (double newSampleRate, int)
 {
     sampleRate = (float) newSampleRate;
@@ -103,36 +186,45 @@ void WistrelEngine::processRun (float* left, float* right, int n, SmoothedRun ro
 {
     if (rows.isConstant())
     {
-        processSteadyRun (left, right, n, rows.at (0));
+        const RowValues values (rows.at (0), scream, respeak);
+        processRunOf<false> (left, right, n, &values);
         return;
     }
 
-    // Moving rows: every sample is a run of its own, with its own rows.
+    // Moving rows: each sample's own values, and the run split where a stage switches on or off.
+    RowValues values[maxRunLength];
     for (int i = 0; i < n; ++i)
-        processSteadyRun (left + i, right + i, 1, rows.at (i));
+        values[i] = RowValues (rows.at (i), scream, respeak);
+
+    for (int from = 0; from < n;)
+    {
+        int to = from + 1;
+        while (to < n && values[to].switches == values[from].switches)
+            ++to;
+        processRunOf<true> (left + from, right + from, to - from, values + from);
+        from = to;
+    }
 }
 
-void WistrelEngine::processSteadyRun (float* left, float* right, int n, const float* p) noexcept
+template <bool moving>
+void WistrelEngine::processRunOf (float* left, float* right, int n, const RowValues* values) noexcept
 {
+    // Sample i's values; while the rows hold still, the same for every sample.
+    const auto V = [values] (int i) noexcept -> const RowValues& { return values[moving ? i : 0]; };
+    const RowValues& v0 = values[0];
+
     const float fs = sampleRate;
     float* const io[2] { left, right };
-
     // The LFO: jitter noise every sample, one more draw for the sample-and-hold target on each wrap.
     {
-        const float jitterCoefficient = 0.0005f * (1.0f + 40.0f * p[Row::jitter]);
-        const float jitterRate = 1.5f * p[Row::jitter], jitterDepth = 0.6f * p[Row::jitter];
-        // Written so that NaN selects shape 0.
-        const float s = p[Row::shape] > 0.0f ? (p[Row::shape] < 4.0f ? p[Row::shape] : 4.0f) : 0.0f;
-        const int shapeIndex = std::min ((int) s, 3);
-        const float shapeFraction = s - (float) shapeIndex;
-        const float spreadOffset = 0.5f * p[Row::spread];
+        const int shapeIndex = v0.shapeIndex;
 
         float phase[maxRunLength], jitterOffset[maxRunLength], holdOld[maxRunLength], holdNew[maxRunLength];
         for (int i = 0; i < n; ++i)
         {
             const float r = noise.uniform (-1.0f, 1.0f);
-            onePoleStep (jitterState, 0.5f * r, jitterCoefficient);
-            lfoPhase += (1.0f + jitterRate * jitterState) * p[Row::speed] / fs;
+            onePoleStep (jitterState, 0.5f * r, V (i).jitterCoefficient);
+            lfoPhase += (1.0f + V (i).jitterRate * jitterState) * V (i).speed / fs;
 
             if (lfoPhase >= 1.0f)
             {
@@ -141,7 +233,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                 sampleHoldNew = noise.uniform (-1.0f, 1.0f);
             }
             phase[i] = lfoPhase;
-            jitterOffset[i] = jitterDepth * jitterState;
+            jitterOffset[i] = V (i).jitterDepth * jitterState;
             holdOld[i] = sampleHoldOld;
             holdNew[i] = sampleHoldNew;
         }
@@ -150,7 +242,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
         for (int i = 0; i < n; ++i)
         {
             u[0][i] = phase[i] - std::floor (phase[i]);
-            const float shiftedR = phase[i] + spreadOffset;
+            const float shiftedR = phase[i] + V (i).spreadOffset;
             u[1][i] = shiftedR - std::floor (shiftedR);
         }
 
@@ -161,19 +253,12 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             for (int s = 0; s < 2; ++s)
                 lfoShape (shapeIndex + s, u[c], holdOld, holdNew, shapes[s], n);
             for (int i = 0; i < n; ++i)
-                runs[c].lfo[i] = clampTo ((1.0f - shapeFraction) * shapes[0][i] + shapeFraction * shapes[1][i] + jitterOffset[i], -1.0f, 1.0f);
+                runs[c].lfo[i] = clampTo ((1.0f - V (i).shapeFraction) * shapes[0][i] + V (i).shapeFraction * shapes[1][i] + jitterOffset[i], -1.0f, 1.0f);
         }
         lfoLeft = runs[0].lfo[n - 1];
     }
 
-    const float g = p[Row::feedback] * 1.3f * (respeak ? 1.08f : 1.0f) * (scream ? 1.1f : 1.0f);
-    const float rho = respeak ? std::min (0.6f * p[Row::resonance] + 0.4f, 1.0f) : p[Row::resonance];
-    const float q = respeak ? 0.995f : 0.97f;
-    const float k1 = 2.0f * (1.0f - q * rho);
-    const float k2 = 2.0f * (1.0f - 0.85f * rho);
-    const float damping = 0.05f + 0.93f * (1.0f - p[Row::damp]);
-    const float driveGain = 1.0f + 14.0f * p[Row::drive], driveLevel = 1.0f + 1.5f * p[Row::drive];
-    const bool dither = g > 0.95f; // keeps a self-oscillating loop from settling into silence
+    const bool dither = v0.has (RowValues::ditherOn);
 
     // Feedback delay times, wobbling slightly with the LFO. reach[i] is the delay sample i reads at, the
     // shorter of the two voices'.
@@ -184,8 +269,8 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
         auto& run = runs[c];
         for (int i = 0; i < n; ++i)
         {
-            run.dry[i] = io[c][i] * p[Row::input];
-            run.delayTime[i] = clampTo ((1.0f + 0.02f * run.lfo[i] * p[Row::jitter]) * p[Row::fbtime] * 0.001f * fs, 2.0f, 0.49f * fs);
+            run.dry[i] = io[c][i] * V (i).input;
+            run.delayTime[i] = clampTo ((1.0f + 0.02f * run.lfo[i] * V (i).jitter) * V (i).fbtime * 0.001f * fs, 2.0f, 0.49f * fs);
         }
 
         const auto size = (std::int32_t) voices[c].delay.buffer.size();
@@ -199,19 +284,15 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
     }
 
     // The chain up to the filters for one sample; f is the filtered feedback.
-    const auto feedbackToFilters = [&] (float dry, float f, float& feedbackLevel) noexcept
+    const auto feedbackToFilters = [&] (int i, float dry, float f, float& feedbackLevel) noexcept
     {
-        feedbackLevel = softSaturate (g * f);
-        const float v = softSaturate ((dry + feedbackLevel) * driveGain) / driveLevel;
+        feedbackLevel = softSaturate (V (i).g * f);
+        const float v = softSaturate ((dry + feedbackLevel) * V (i).driveGain) / V (i).driveLevel;
         return 1.25f * softSaturate (0.8f * v);
     };
 
-    const float warp = p[Row::warp], mutation = p[Row::mutation], squeak = p[Row::squeak];
-    const bool warpOn = warp > stageThreshold, mutationOn = mutation > stageThreshold;
-    const bool squeakOn = squeak > stageThreshold || scream;
-    const float squeakP = scream ? 240.0f * squeak + 160.0f : 70.0f * squeak + 6.0f;
-    const float squeakDamping = 1.0f / squeakP;
-    const float depthScale = p[Row::depth], sweepScale = p[Row::sweep], squelchScale = 24.0f * p[Row::squelch];
+    const bool warpOn = v0.has (RowValues::warpOn), mutationOn = v0.has (RowValues::mutationOn);
+    const bool squeakOn = v0.has (RowValues::squeakOn);
 
     constexpr std::integral_constant<int, 0> voice0;
     constexpr std::integral_constant<int, 1> voice1;
@@ -238,27 +319,27 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             // Filters, swept by the LFO and the input envelope.
             float m[maxRunLength], fc1[maxRunLength];
             for (int i = from; i < to; ++i)
-                m[i] = 6.0f * run.lfo[i] * depthScale * sweepScale + squelchScale * envelope[c][i];
+                m[i] = 6.0f * run.lfo[i] * V (i).depth * V (i).sweep + V (i).squelchScale * envelope[c][i];
             int outOfExpRange = 0;
             for (int i = from; i < to; ++i)
                 outOfExpRange += ! (std::fabs (m[i]) <= 1000.0f);
             if (outOfExpRange == 0) // fastExp2 without its library fallback, so that the loop vectorises
                 for (int i = from; i < to; ++i)
                 {
-                    fc1[i] = p[Row::cutoff1] * (float) fastmath::exp2Double ((double) m[i]);
-                    run.fc2[i] = p[Row::cutoff2] * (float) fastmath::exp2Double ((double) (0.8f * m[i]));
+                    fc1[i] = V (i).cutoff1 * (float) fastmath::exp2Double ((double) m[i]);
+                    run.fc2[i] = V (i).cutoff2 * (float) fastmath::exp2Double ((double) (0.8f * m[i]));
                 }
             else
                 for (int i = from; i < to; ++i)
                 {
-                    fc1[i] = p[Row::cutoff1] * fastExp2 (m[i]);
-                    run.fc2[i] = p[Row::cutoff2] * fastExp2 (0.8f * m[i]);
+                    fc1[i] = V (i).cutoff1 * fastExp2 (m[i]);
+                    run.fc2[i] = V (i).cutoff2 * fastExp2 (0.8f * m[i]);
                 }
 
             for (int i = from; i < to; ++i)
             {
-                run.filter1.set (i, svfCoefficients (fc1[i], k1, fs));
-                run.filter2.set (i, svfCoefficients (run.fc2[i], k2, fs));
+                run.filter1.set (i, svfCoefficients (fc1[i], V (i).k1, fs));
+                run.filter2.set (i, svfCoefficients (run.fc2[i], V (i).k2, fs));
             }
 
             if (warpOn)
@@ -271,7 +352,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
 
             if (squeakOn)
                 for (int i = from; i < to; ++i)
-                    run.squeak.set (i, svfCoefficients (clampTo (2.0f * fc1[i] + 400.0f, 300.0f, 9000.0f), squeakDamping, fs));
+                    run.squeak.set (i, svfCoefficients (clampTo (2.0f * fc1[i] + 400.0f, 300.0f, 9000.0f), V (i).squeakDamping, fs));
         }
 
         // The mutation phase and the feedback filter: two recurrences in one loop, so that their chains
@@ -294,7 +375,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
 
                 auto& delay = voice.delay;
                 const auto size = (std::int32_t) delay.buffer.size();
-                onePoleStep (voice.feedbackFiltered, delay.read (runs[c].delayTime[i]), damping);
+                onePoleStep (voice.feedbackFiltered, delay.read (runs[c].delayTime[i]), V (i).damping);
                 filtered[c][i] = dither ? voice.feedbackFiltered + runs[c].dither[i] : voice.feedbackFiltered;
                 delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
             }
@@ -310,23 +391,12 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             }
             voices[c].delay.writePos = writeNow[c];
             for (int i = from; i < to; ++i)
-                run.signal[i] = feedbackToFilters (run.dry[i], filtered[c][i], run.feedbackLevel[i]);
+                run.signal[i] = feedbackToFilters (i, run.dry[i], filtered[c][i], run.feedbackLevel[i]);
         }
     };
 
-    const float b = p[Row::bandpass];
-    const float warpFeedbackGain = 0.7f * warp;
-    const float mutationDry = 1.0f - mutation, mutationWet = 1.4f * mutation;
-    const float squeakInput = scream ? 2.5f : 1.0f, squeakGain = 40.0f * squeak + 8.0f;
-    const float squeakMix = squeak + (scream ? 0.5f : 0.0f);
-    const float twist = p[Row::twist], morph = p[Row::morph], pinch = p[Row::pinch];
-    const bool twistOn = twist > stageThreshold, morphOn = morph > stageThreshold, pinchOn = pinch > stageThreshold;
-    const float twistOffset = 0.5f * twist, twistGain = 1.0f + 6.0f * twist, twistLevel = 1.0f + twist;
-    const float twistCentre = softSaturate (twistOffset);
-    const float morphGain = 1.0f + 7.0f * morph;
-    const float pinchPeriod = 1.0f + 40.0f * pinch * pinch;
-    const float pinchStep = fastExp2 (15.0f - 13.0f * pinch);
-    const float pinchAmount = std::min (1.5f * pinch, 1.0f);
+    const float squeakInput = scream ? 2.5f : 1.0f;
+    const bool twistOn = v0.has (RowValues::twistOn), morphOn = v0.has (RowValues::morphOn), pinchOn = v0.has (RowValues::pinchOn);
 
     // The stages from the filters to the output for voices c0 <= c < c1, samples from <= i < to of a
     // chunk. Each stage is a loop of its own: the recurrences with the two voices in lockstep, the
@@ -337,11 +407,12 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
         for (int i = from; i < to; ++i)
         {
             for (int c = c0; c < c1; ++c)
-                svfStep (voices[c].filter1, runs[c].signal[i], runs[c].filter1.at (i), k1);
+                svfStep (voices[c].filter1, runs[c].signal[i], runs[c].filter1.at (i), V (i).k1);
 
             for (int c = c0; c < c1; ++c)
             {
                 auto& filter2 = voices[c].filter2;
+                const float k2 = V (i).k2, b = V (i).b;
                 svfStep (filter2, voices[c].filter1.lp, runs[c].filter2.at (i), k2);
                 const float bp = filter2.bp * k2 * 1.6f;
                 runs[c].signal[i] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
@@ -352,7 +423,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             {
                 float a[2];
                 for (int c = c0; c < c1; ++c)
-                    a[c] = runs[c].signal[i] + warpFeedbackGain * voices[c].warpFeedback;
+                    a[c] = runs[c].signal[i] + V (i).warpFeedbackGain * voices[c].warpFeedback;
                 for (int k = 0; k < 4; ++k)
                     for (int c = c0; c < c1; ++c)
                     {
@@ -365,7 +436,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                 for (int c = c0; c < c1; ++c)
                 {
                     voices[c].warpFeedback = softSaturate (a[c]);
-                    runs[c].signal[i] += (a[c] - runs[c].signal[i]) * warp;
+                    runs[c].signal[i] += (a[c] - runs[c].signal[i]) * V (i).warp;
                 }
             }
         }
@@ -378,7 +449,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
             {
                 auto& run = runs[c];
                 for (int i = from; i < to; ++i)
-                    run.signal[i] = mutationDry * run.signal[i] + mutationWet * run.signal[i] * run.mutationSine[i];
+                    run.signal[i] = V (i).mutationDry * run.signal[i] + V (i).mutationWet * run.signal[i] * run.mutationSine[i];
             }
 
         if (squeakOn)
@@ -387,7 +458,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                 for (int c = c0; c < c1; ++c)
                 {
                     auto& filter = voices[c].squeakFilter;
-                    svfStep (filter, runs[c].signal[i] * squeakInput, runs[c].squeak.at (i), squeakDamping);
+                    svfStep (filter, runs[c].signal[i] * squeakInput, runs[c].squeak.at (i), V (i).squeakDamping);
                     runs[c].squeakBand[i] = filter.bp;
                 }
             for (int c = c0; c < c1; ++c)
@@ -395,8 +466,8 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                 auto& run = runs[c];
                 for (int i = from; i < to; ++i)
                 {
-                    run.squeakLevel[i] = softSaturate (run.squeakBand[i] / squeakP * squeakGain);
-                    run.signal[i] += run.squeakLevel[i] * squeakMix * 1.5f;
+                    run.squeakLevel[i] = softSaturate (run.squeakBand[i] / V (i).squeakP * V (i).squeakGain);
+                    run.signal[i] += run.squeakLevel[i] * V (i).squeakMix * 1.5f;
                 }
                 voices[c].squeakLevel = run.squeakLevel[to - 1];
             }
@@ -407,7 +478,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                 for (int i = from; i < to; ++i)
                 {
                     float& value = runs[c].signal[i];
-                    value = (softSaturate (value * twistGain + twistOffset) - twistCentre) / twistLevel;
+                    value = (softSaturate (value * V (i).twistGain + V (i).twistOffset) - V (i).twistCentre) / V (i).twistLevel;
                 }
 
         if (morphOn)
@@ -416,19 +487,19 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                 auto& run = runs[c];
                 float x[maxRunLength], sine[maxRunLength];
                 for (int i = from; i < to; ++i)
-                    x[i] = morphGain * run.signal[i] * pi * 0.5f;
+                    x[i] = V (i).morphGain * run.signal[i] * pi * 0.5f;
                 sineRun (x, sine, from, to);
                 for (int i = from; i < to; ++i)
-                    run.signal[i] += morph * (sine[i] - run.signal[i]);
+                    run.signal[i] += V (i).morph * (sine[i] - run.signal[i]);
             }
 
         if (pinchOn)
         {
-            // The crushed value changes only with the held one.
-            const auto crush = [&] (float held) noexcept { return roundHalfAway (pinchStep * held) / pinchStep; };
+            // While the rows hold, the crushed value changes only with the held one.
+            const auto crush = [&] (int i, float held) noexcept { return roundHalfAway (V (i).pinchStep * held) / V (i).pinchStep; };
             float crushed[2];
             for (int c = c0; c < c1; ++c)
-                crushed[c] = crush (voices[c].pinchHeld);
+                crushed[c] = crush (from, voices[c].pinchHeld);
 
             for (int i = from; i < to; ++i)
                 for (int c = c0; c < c1; ++c)
@@ -436,13 +507,16 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
                     auto& voice = voices[c];
                     float& value = runs[c].signal[i];
                     voice.pinchCounter += 1.0f;
-                    if (voice.pinchCounter >= pinchPeriod)
+                    if (voice.pinchCounter >= V (i).pinchPeriod)
                     {
-                        voice.pinchCounter -= pinchPeriod;
+                        voice.pinchCounter -= V (i).pinchPeriod;
                         voice.pinchHeld = value;
-                        crushed[c] = crush (value);
+                        if constexpr (! moving)
+                            crushed[c] = crush (i, value);
                     }
-                    value += pinchAmount * (crushed[c] - value);
+                    if constexpr (moving)
+                        crushed[c] = crush (i, voice.pinchHeld);
+                    value += V (i).pinchAmount * (crushed[c] - value);
                 }
         }
 
@@ -459,7 +533,7 @@ void WistrelEngine::processSteadyRun (float* left, float* right, int n, const fl
         {
             auto& run = runs[c];
             for (int i = from; i < to; ++i)
-                run.out[i] = outputStage (p, run.dry[i], run.wet[i]);
+                run.out[i] = outputStage (V (i).rows, run.dry[i], run.wet[i]);
         }
     };
 

@@ -48,9 +48,15 @@ private:
 
     void beginBlock (bool screamOn, bool respeakOn) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
-    // A run whose rows hold still: what does not depend on the voices' feedback is computed for the
-    // whole run first, then the stages, the recurrences with both voices in lockstep.
-    void processSteadyRun (float* left, float* right, int n, const float* p) noexcept;
+
+    // What one sample's rows give the DSP: the values derived from them and the stage switches.
+    struct RowValues;
+
+    // A run whose stage switches hold: what does not depend on the voices' feedback is computed for the
+    // whole run first, then the stages, the recurrences with both voices in lockstep. With `moving`,
+    // values[i] belongs to sample i; otherwise values[0] to every sample.
+    template <bool moving>
+    void processRunOf (float* left, float* right, int n, const RowValues* values) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;

@@ -227,6 +227,46 @@ TEST (WistrelBlocks, BlockSizeDoesNotChangeTheSound)
         EXPECT_EQ (h.engine.telemetry.levels[slot].load(), 0.0f) << slot;
 }
 
+// Under automation every sample has rows of its own, and stages switch on and off inside blocks.
+TEST (WistrelBlocks, AutomationSoundsTheSameInAnyBlockSize)
+{
+    const auto signal = noisePair (16384, 0.5f);
+    const auto renderAutomated = [&] (int blockSize)
+    {
+        Harness h;
+        applySettings (h, { { "pinch", 0.0f }, { "twist", 0.0f }, { "morph", 0.0f }, { "fbtime", 3.0f } });
+        h.engine.prepare (44100.0, 512);
+        auto out = signal;
+        for (int start = 0; start < (int) out.left.size(); start += blockSize)
+        {
+            if (start % 512 == 0)
+            {
+                // Each change every 512 samples, so that both renders smooth towards the same targets.
+                const int k = start / 512;
+                h.set ("cutoff1", 300.0f + 250.0f * (float) (k % 9));
+                h.set ("resonance", 0.1f * (float) (k % 10));
+                h.set ("warp", k % 3 == 0 ? 0.0f : 0.4f);
+                h.set ("pinch", k % 4 == 1 ? 0.5f : 0.0f);
+                h.set ("twist", k % 5 == 2 ? 0.6f : 0.0f);
+                h.set ("morph", k % 3 == 1 ? 0.3f : 0.0f);
+                h.set ("mutation", k % 2 == 0 ? 0.5f : 0.0f);
+                h.set ("squeak", k % 6 < 3 ? 0.7f : 0.0f);
+                h.set ("shape", 0.5f * (float) (k % 8));
+                h.set ("feedback", k % 4 < 2 ? 0.9f : 0.3f); // across the dither's threshold
+                h.set ("fbtime", 0.5f + 2.0f * (float) (k % 7));
+            }
+            h.engine.process (out.left.data() + start, out.right.data() + start, blockSize);
+        }
+        return out;
+    };
+
+    // One-sample blocks take every sample as a run of its own.
+    const auto expected = renderAutomated (1);
+    const auto out = renderAutomated (512);
+    EXPECT_TRUE (sameSamples (out.left, expected.left) && sameSamples (out.right, expected.right));
+    EXPECT_GT (rms (out.left, 0), 0.01f);
+}
+
 TEST (WistrelBlocks, ProcessBeforePrepareAndRePrepareMidSound)
 {
     Harness h;
