@@ -529,7 +529,7 @@ TEST (WistrelRunHelpers, SplitFilterAndInRangeSineMatchThePrimitives)
 //==============================================================================
 // Golden renders guard the sound against accidental change; regenerate with HV_REGENERATE_GOLDEN=1.
 
-TEST (WistrelGolden, TwoSecondsAtTwoSettings)
+TEST (WistrelGolden, TwoSecondsAtEachSetting)
 {
     const int n = 88200;
     Stereo signal { testNoise (n, 0.3f, 7), testSine (n, 220.0f, 44100.0f, 0.5f) };
@@ -544,6 +544,8 @@ TEST (WistrelGolden, TwoSecondsAtTwoSettings)
             { "morph", 0.3f }, { "pinch", 0.2f }, { "scream", 1.0f }, { "respeak", 1.0f },
             { "feedback", 0.8f }, { "depth", 0.9f }, { "speed", 3.0f }, { "shape", 2.5f },
             { "jitter", 0.6f }, { "spread", 0.7f }, { "fbtime", 120.0f } } },
+        // The sharpest stable resonance, where the filters' coefficient precision shows.
+        { "wistrel_resonant.f32", GoldenKind::stable, { { "resonance", 1.0f }, { "respeak", 1.0f }, { "feedback", 0.0f } } },
     };
 
     for (const auto& [file, kind, values] : settings)
