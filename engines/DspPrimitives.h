@@ -52,6 +52,27 @@ inline void envelopeStep (float& e, float x, float attack, float release) noexce
     e += (level - e) * (level > e ? attack : release);
 }
 
+// A state-variable filter's coefficients for a cutoff and a damping k, computed apart from its steps so that
+// an engine can take a run's coefficients before its samples.
+struct SvfCoefficients
+{
+    float h = 0.0f, gh = 0.0f, g2h = 0.0f;
+};
+
+inline SvfCoefficients svfCoefficients (float cutoffHz, float k, float sampleRate) noexcept
+{
+    float fc = cutoffHz;
+    if (fc > 0.45f * sampleRate)
+        fc = 0.45f * sampleRate;
+    else if (! (fc >= 10.0f))
+        fc = 10.0f;
+
+    // g = tan = N / D, so h = 1 / (1 + g (g + k)) = D^2 / (D^2 + N (N + k D)): one division for both.
+    const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
+    const double r = 1.0 / (D * D + N * (N + (double) k * D));
+    return { (float) (D * D * r), (float) (N * D * r), (float) (N * N * r) };
+}
+
 // Topology-preserving state-variable filter; k is the damping (2 = no resonance).
 struct TptSvf
 {
@@ -59,18 +80,14 @@ struct TptSvf
 
     void process (float x, float cutoffHz, float k, float sampleRate) noexcept
     {
-        float fc = cutoffHz;
-        if (fc > 0.45f * sampleRate)
-            fc = 0.45f * sampleRate;
-        else if (! (fc >= 10.0f))
-            fc = 10.0f;
+        step (x, svfCoefficients (cutoffHz, k, sampleRate), k);
+    }
 
-        // g = tan = N / D, so h = 1 / (1 + g (g + k)) = D^2 / (D^2 + N (N + k D)): one division for both.
-        const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
-        const double r = 1.0 / (D * D + N * (N + (double) k * D));
-        const float h = (float) (D * D * r), gh = (float) (N * D * r), g2h = (float) (N * N * r);
-        const float w1 = h * s1 + gh * (x - s2);
-        const float w2 = s2 + gh * s1 + g2h * (x - s2);
+    // A step with coefficients computed beforehand, for engines that compute a run's coefficients first.
+    void step (float x, const SvfCoefficients& c, float k) noexcept
+    {
+        const float w1 = c.h * s1 + c.gh * (x - s2);
+        const float w2 = s2 + c.gh * s1 + c.g2h * (x - s2);
         bp = w1;
         lp = w2;
         hp = x - k * w1 - w2;
@@ -163,35 +180,3 @@ struct NoiseSource
         return lo + u * (hi - lo);
     }
 };
-
-//==============================================================================
-// TptSvf::process split in two, for engines that compute a run's coefficients before its samples:
-// the same arithmetic, so both ways give the same samples.
-struct SvfCoefficients
-{
-    float h = 0.0f, gh = 0.0f, g2h = 0.0f;
-};
-
-inline SvfCoefficients svfCoefficients (float cutoffHz, float k, float sampleRate) noexcept
-{
-    float fc = cutoffHz;
-    if (fc > 0.45f * sampleRate)
-        fc = 0.45f * sampleRate;
-    else if (! (fc >= 10.0f))
-        fc = 10.0f;
-
-    const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
-    const double r = 1.0 / (D * D + N * (N + (double) k * D));
-    return { (float) (D * D * r), (float) (N * D * r), (float) (N * N * r) };
-}
-
-inline void svfStep (TptSvf& f, float x, const SvfCoefficients& c, float k) noexcept
-{
-    const float w1 = c.h * f.s1 + c.gh * (x - f.s2);
-    const float w2 = f.s2 + c.gh * f.s1 + c.g2h * (x - f.s2);
-    f.bp = w1;
-    f.lp = w2;
-    f.hp = x - k * w1 - w2;
-    f.s1 = 2.0f * w1 - f.s1;
-    f.s2 = 2.0f * w2 - f.s2;
-}

@@ -407,13 +407,13 @@ void WistrelEngine::processRunOf (float* left, float* right, int n, const RowVal
         for (int i = from; i < to; ++i)
         {
             for (int c = c0; c < c1; ++c)
-                svfStep (voices[c].filter1, runs[c].signal[i], runs[c].filter1.at (i), V (i).k1);
+                voices[c].filter1.step (runs[c].signal[i], runs[c].filter1.at (i), V (i).k1);
 
             for (int c = c0; c < c1; ++c)
             {
                 auto& filter2 = voices[c].filter2;
                 const float k2 = V (i).k2, b = V (i).b;
-                svfStep (filter2, voices[c].filter1.lp, runs[c].filter2.at (i), k2);
+                filter2.step (voices[c].filter1.lp, runs[c].filter2.at (i), k2);
                 const float bp = filter2.bp * k2 * 1.6f;
                 runs[c].signal[i] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
                                              : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
@@ -458,7 +458,7 @@ void WistrelEngine::processRunOf (float* left, float* right, int n, const RowVal
                 for (int c = c0; c < c1; ++c)
                 {
                     auto& filter = voices[c].squeakFilter;
-                    svfStep (filter, runs[c].signal[i] * squeakInput, runs[c].squeak.at (i), V (i).squeakDamping);
+                    filter.step (runs[c].signal[i] * squeakInput, runs[c].squeak.at (i), V (i).squeakDamping);
                     runs[c].squeakBand[i] = filter.bp;
                 }
             for (int c = c0; c < c1; ++c)

@@ -510,7 +510,7 @@ TEST (WistrelRunHelpers, SplitFilterAndInRangeSineMatchThePrimitives)
         for (float x : input)
         {
             whole.process (x, cutoff, k, rate);
-            svfStep (split, x, coefficients, k);
+            split.step (x, coefficients, k);
         }
         EXPECT_TRUE (whole.lp == split.lp && whole.bp == split.bp && whole.hp == split.hp && whole.s1 == split.s1 && whole.s2 == split.s2)
             << cutoff << " Hz, k " << k;
