@@ -172,7 +172,11 @@ struct NoiseSource
         std::uint32_t r;
         do
         {
-            state = (std::uint32_t) (((std::uint64_t) state * 48271u) % 2147483647u);
+            // state * 48271 modulo 2^31 - 1 without a division: 2^31 is 1 modulo 2^31 - 1, so the bits
+            // above 31 fold onto the low ones, and one subtraction ends below the modulus.
+            const std::uint64_t product = (std::uint64_t) state * 48271u;
+            const std::uint64_t folded = (product & 0x7fffffffu) + (product >> 31);
+            state = (std::uint32_t) (folded >= 2147483647u ? folded - 2147483647u : folded);
             r = state - 1u;
         } while (r >= 127u * (1u << 24));
 
