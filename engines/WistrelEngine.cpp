@@ -215,6 +215,7 @@ void WistrelEngine::processRunOf (float* left, float* right, int n, const RowVal
 
     const float fs = sampleRate;
     float* const io[2] { left, right };
+
     // The LFO: jitter noise every sample, one more draw for the sample-and-hold target on each wrap.
     {
         const int shapeIndex = v0.shapeIndex;
