@@ -4,17 +4,61 @@
 
 namespace
 {
+// Every optional stage on, both switches on, the strongest modulation.
+const BenchSettings worstCase { { "warp", 1.0f }, { "mutation", 1.0f }, { "squeak", 1.0f }, { "twist", 1.0f },
+                                { "morph", 1.0f }, { "pinch", 1.0f }, { "scream", 1.0f }, { "respeak", 1.0f },
+                                { "feedback", 1.0f }, { "depth", 1.0f }, { "sweep", 1.0f }, { "squelch", 1.0f },
+                                { "jitter", 1.0f }, { "speed", 20.0f }, { "shape", 3.5f }, { "spread", 1.0f } };
+
 void WistrelDefaults (benchmark::State& state) { renderEngineBlocks<WistrelEngine> (state, {}); }
 
-// Every optional stage on, both switches on, the strongest modulation.
-void WistrelWorstCase (benchmark::State& state)
+void WistrelWorstCase (benchmark::State& state) { renderEngineBlocks<WistrelEngine> (state, worstCase); }
+
+// The worst case with a feedback time shorter than a run: reads depend on the run's own samples, so a
+// run goes in several chunks.
+void WistrelWorstCaseShortFeedback (benchmark::State& state)
 {
-    renderEngineBlocks<WistrelEngine> (state, { { "warp", 1.0f }, { "mutation", 1.0f }, { "squeak", 1.0f }, { "twist", 1.0f },
-                                                { "morph", 1.0f }, { "pinch", 1.0f }, { "scream", 1.0f }, { "respeak", 1.0f },
-                                                { "feedback", 1.0f }, { "depth", 1.0f }, { "sweep", 1.0f }, { "squelch", 1.0f },
-                                                { "jitter", 1.0f }, { "speed", 20.0f }, { "shape", 3.5f }, { "spread", 1.0f } });
+    auto settings = worstCase;
+    settings.emplace_back ("fbtime", 0.5f);
+    renderEngineBlocks<WistrelEngine> (state, settings);
 }
+
+// Automation: cutoff 1 ramps up and down a little every block, so the smoothing never rests and every
+// sample has rows of its own.
+void renderAutomatedBlocks (benchmark::State& state, const BenchSettings& settings)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    EngineHarness<WistrelEngine> h;
+    for (const auto& [id, value] : settings)
+        h.set (id, value);
+    h.engine.prepare (sampleRate, blockSize);
+
+    const auto noiseL = testNoise (blockSize, 0.5f, 1), noiseR = testNoise (blockSize, 0.5f, 2);
+    std::vector<float> left (blockSize), right (blockSize);
+    int block = 0;
+
+    runBlocksTimed (state, blockSize, sampleRate, [&]
+    {
+        const int step = block++ % 200;
+        h.set ("cutoff1", 400.0f + 20.0f * (float) (step < 100 ? step : 200 - step));
+        left = noiseL;
+        right = noiseR;
+        h.engine.process (left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+        benchmark::ClobberMemory();
+    });
+}
+
+void WistrelDefaultsAutomated (benchmark::State& state) { renderAutomatedBlocks (state, {}); }
+
+void WistrelWorstCaseAutomated (benchmark::State& state) { renderAutomatedBlocks (state, worstCase); }
 } // namespace
 
 BENCHMARK (WistrelDefaults);
 BENCHMARK (WistrelWorstCase);
+BENCHMARK (WistrelWorstCaseShortFeedback);
+BENCHMARK (WistrelDefaultsAutomated);
+BENCHMARK (WistrelWorstCaseAutomated);

@@ -52,6 +52,26 @@ inline void envelopeStep (float& e, float x, float attack, float release) noexce
     e += (level - e) * (level > e ? attack : release);
 }
 
+// A state-variable filter's coefficients for a cutoff and a damping k, computed apart from its steps so that
+// an engine can take a run's coefficients before its samples.
+struct SvfCoefficients
+{
+    float h = 0.0f, gh = 0.0f, g2h = 0.0f;
+};
+
+inline SvfCoefficients svfCoefficients (float cutoffHz, float k, float sampleRate) noexcept
+{
+    // Selects rather than branches, so that loops over a run's cutoffs vectorise; NaN falls to 10 Hz.
+    const float highest = 0.45f * sampleRate;
+    const float atLeastTen = cutoffHz >= 10.0f ? cutoffHz : 10.0f;
+    const float fc = cutoffHz > highest ? highest : atLeastTen;
+
+    // g = tan = N / D, so h = 1 / (1 + g (g + k)) = D^2 / (D^2 + N (N + k D)): one division for both.
+    const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
+    const double r = 1.0 / (D * D + N * (N + (double) k * D));
+    return { (float) (D * D * r), (float) (N * D * r), (float) (N * N * r) };
+}
+
 // Topology-preserving state-variable filter; k is the damping (2 = no resonance).
 struct TptSvf
 {
@@ -59,18 +79,14 @@ struct TptSvf
 
     void process (float x, float cutoffHz, float k, float sampleRate) noexcept
     {
-        float fc = cutoffHz;
-        if (fc > 0.45f * sampleRate)
-            fc = 0.45f * sampleRate;
-        else if (! (fc >= 10.0f))
-            fc = 10.0f;
+        step (x, svfCoefficients (cutoffHz, k, sampleRate), k);
+    }
 
-        // g = tan = N / D, so h = 1 / (1 + g (g + k)) = D^2 / (D^2 + N (N + k D)): one division for both.
-        const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
-        const double r = 1.0 / (D * D + N * (N + (double) k * D));
-        const float h = (float) (D * D * r), gh = (float) (N * D * r), g2h = (float) (N * N * r);
-        const float w1 = h * s1 + gh * (x - s2);
-        const float w2 = s2 + gh * s1 + g2h * (x - s2);
+    // A step with coefficients computed beforehand, for engines that compute a run's coefficients first.
+    void step (float x, const SvfCoefficients& c, float k) noexcept
+    {
+        const float w1 = c.h * s1 + c.gh * (x - s2);
+        const float w2 = s2 + c.gh * s1 + c.g2h * (x - s2);
         bp = w1;
         lp = w2;
         hp = x - k * w1 - w2;
@@ -155,7 +171,11 @@ struct NoiseSource
         std::uint32_t r;
         do
         {
-            state = (std::uint32_t) (((std::uint64_t) state * 48271u) % 2147483647u);
+            // state * 48271 modulo 2^31 - 1 without a division: 2^31 is 1 modulo 2^31 - 1, so the bits
+            // above 31 fold onto the low ones, and one subtraction ends below the modulus.
+            const std::uint64_t product = (std::uint64_t) state * 48271u;
+            const std::uint64_t folded = (product & 0x7fffffffu) + (product >> 31);
+            state = (std::uint32_t) (folded >= 2147483647u ? folded - 2147483647u : folded);
             r = state - 1u;
         } while (r >= 127u * (1u << 24));
 
@@ -165,33 +185,6 @@ struct NoiseSource
 };
 
 //==============================================================================
-// TptSvf::process split in two, with the same arithmetic: the gains for a cutoff (state-free, so a run's
-// gains can be computed for all its samples at once, vectorised) and the state update with them.
-struct TptSvfGains
-{
-    float h, gh, g2h;
-};
-
-inline TptSvfGains tptSvfGains (float cutoffHz, float k, float sampleRate) noexcept
-{
-    float fc = cutoffHz;
-    fc = fc > 0.45f * sampleRate ? 0.45f * sampleRate : (fc >= 10.0f ? fc : 10.0f);
-    const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
-    const double r = 1.0 / (D * D + N * (N + (double) k * D));
-    return { (float) (D * D * r), (float) (N * D * r), (float) (N * N * r) };
-}
-
-inline void tptSvfStep (TptSvf& f, float x, float k, TptSvfGains g) noexcept
-{
-    const float w1 = g.h * f.s1 + g.gh * (x - f.s2);
-    const float w2 = f.s2 + g.gh * f.s1 + g.g2h * (x - f.s2);
-    f.bp = w1;
-    f.lp = w2;
-    f.hp = x - k * w1 - w2;
-    f.s1 = 2.0f * w1 - f.s1;
-    f.s2 = 2.0f * w2 - f.s2;
-}
-
 // softSaturate and outputStage with the clamp written as min/max: the same result for every input
 // (NaN included), in the form a vectorised loop turns into two instructions instead of two selects.
 inline float softSaturateVector (float v) noexcept

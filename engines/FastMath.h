@@ -97,22 +97,22 @@ inline float fastPow (float x, float y) noexcept
 
 // sinf: absolute error below 1e-9 for |x| <= 1e5 (exact reduction by 2 pi in double, then a degree-13
 // Taylor polynomial on -pi/2..pi/2); larger or non-finite arguments go to the library.
-inline float fastSin (float x) noexcept
+inline bool inFastSinRange (float x) noexcept { return std::fabs (x) <= 1.0e5f; }
+
+// fastSin without its library fallback, so that loops over it vectorise; callers check the range first.
+inline float fastSinInRange (float x) noexcept
 {
-    if (! (std::fabs (x) <= 1.0e5f))
-        return std::sin (x);
     constexpr double twoPi = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
     double r = (double) x - fastmath::roundToInteger ((double) x * (1.0 / twoPi)) * twoPi;
-    if (r > halfPi)
-        r = pi - r;
-    else if (r < -halfPi)
-        r = -pi - r;
+    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
     // Estrin's scheme: the sine sits on the engines' critical paths, so latency counts more than operations.
     const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
     const double p = (1.0 - r2 * (1.0 / 6.0)) + r4 * (1.0 / 120.0 - r2 * (1.0 / 5040.0))
                    + r8 * ((1.0 / 362880.0 - r2 * (1.0 / 39916800.0)) + r4 * (1.0 / 6227020800.0));
     return (float) (r * p);
 }
+
+inline float fastSin (float x) noexcept { return inFastSinRange (x) ? fastSinInRange (x) : std::sin (x); }
 
 // tan(x) as the ratio numerator / denominator for 0 <= x <= 0.45 pi: relative error of the ratio below
 // 4e-9 (the continued fraction of tan truncated to a degree-7 / degree-6 rational, in double).
@@ -179,18 +179,6 @@ inline double log2Vector (double x) noexcept
     const double s = (m - 1.0) / (m + 1.0), s2 = s * s;
     const double series = s * (2.0 + s2 * (2.0 / 3.0 + s2 * (2.0 / 5.0 + s2 * (2.0 / 7.0 + s2 * (2.0 / 9.0 + s2 * (2.0 / 11.0))))));
     return e + series * 1.4426950408889634;
-}
-
-// fastSin for |x| <= 1e5.
-inline float sinVector (float x) noexcept
-{
-    constexpr double twoPi = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
-    double r = (double) x - roundToInteger ((double) x * (1.0 / twoPi)) * twoPi;
-    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
-    const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const double p = (1.0 - r2 * (1.0 / 6.0)) + r4 * (1.0 / 120.0 - r2 * (1.0 / 5040.0))
-                   + r8 * ((1.0 / 362880.0 - r2 * (1.0 / 39916800.0)) + r4 * (1.0 / 6227020800.0));
-    return (float) (r * p);
 }
 
 // fastPow10 for |x| <= 300, fastLog10 for positive normal x.

@@ -105,30 +105,13 @@ void sinOfTurns (const float* turns, float* out, int from, int n) noexcept
 inline void svfCoefficientsForRun (const float* cutoffHz, const float* k, int kMask, float sampleRate, int from, int n,
                                    float* __restrict h, float* __restrict gh, float* __restrict g2h) noexcept
 {
-    const float highest = 0.45f * sampleRate;
     for (int i = from; i < n; ++i)
     {
-        // Two selects rather than the nested branch, so the loop vectorises; NaN still falls to 10 Hz.
-        const float wanted = cutoffHz[i];
-        const float atLeastTen = wanted >= 10.0f ? wanted : 10.0f;
-        const float fc = wanted > highest ? highest : atLeastTen;
-        const auto [N, D] = tanRatio (3.1415927f * fc / sampleRate);
-        const double r = 1.0 / (D * D + N * (N + (double) k[i & kMask] * D));
-        h[i] = (float) (D * D * r);
-        gh[i] = (float) (N * D * r);
-        g2h[i] = (float) (N * N * r);
+        const auto c = svfCoefficients (cutoffHz[i], k[i & kMask], sampleRate);
+        h[i] = c.h;
+        gh[i] = c.gh;
+        g2h[i] = c.g2h;
     }
-}
-
-inline void svfStep (TptSvf& f, float x, float h, float gh, float g2h, float k) noexcept
-{
-    const float w1 = h * f.s1 + gh * (x - f.s2);
-    const float w2 = f.s2 + gh * f.s1 + g2h * (x - f.s2);
-    f.bp = w1;
-    f.lp = w2;
-    f.hp = x - k * w1 - w2;
-    f.s1 = 2.0f * w1 - f.s1;
-    f.s2 = 2.0f * w2 - f.s2;
 }
 
 // DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
@@ -433,7 +416,7 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
                 constexpr float airDamping = 1.2f;
                 svfCoefficientsForRun (&airCutoff, &airDamping, 0, fs, 0, 1, &h, &gh, &g2h);
             }
-            svfStep (air, run.airNoise[i], h, gh, g2h, 1.2f);
+            air.step (run.airNoise[i], { h, gh, g2h }, 1.2f);
             run.airBand[i] = air.bp;
 
             const float glassres = rw[runGlassres][i];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 template class FramedEngine<WistrelEngine>;
 
@@ -27,6 +29,21 @@ constexpr float pi = 3.1415927f;
 
 inline float clampTo (float x, float lo, float hi) noexcept { return std::min (std::max (x, lo), hi); }
 
+// out[i] = fastSin (x[i]) for from <= i < to, vectorised when every argument is in range.
+inline void sineRun (const float* x, float* out, int from, int to) noexcept
+{
+    int outOfRange = 0;
+    for (int i = from; i < to; ++i)
+        outOfRange += ! inFastSinRange (x[i]);
+
+    if (outOfRange == 0)
+        for (int i = from; i < to; ++i)
+            out[i] = fastSinInRange (x[i]);
+    else
+        for (int i = from; i < to; ++i)
+            out[i] = fastSin (x[i]);
+}
+
 // std::round (half away from zero) without the library call; exact for every float.
 inline float roundHalfAway (float x) noexcept
 {
@@ -36,6 +53,89 @@ inline float roundHalfAway (float x) noexcept
     return std::copysign (r, x);
 }
 }
+
+struct WistrelEngine::RowValues
+{
+    RowValues() = default;
+
+    RowValues (const float* p, bool scream, bool respeak) noexcept : rows (p)
+    {
+        jitter = p[Row::jitter];
+        jitterCoefficient = 0.0005f * (1.0f + 40.0f * jitter);
+        jitterRate = 1.5f * jitter;
+        jitterDepth = 0.6f * jitter;
+        // Written so that NaN selects shape 0.
+        const float s = p[Row::shape] > 0.0f ? (p[Row::shape] < 4.0f ? p[Row::shape] : 4.0f) : 0.0f;
+        shapeIndex = std::min ((int) s, 3);
+        shapeFraction = s - (float) shapeIndex;
+        spreadOffset = 0.5f * p[Row::spread];
+        speed = p[Row::speed];
+
+        g = p[Row::feedback] * 1.3f * (respeak ? 1.08f : 1.0f) * (scream ? 1.1f : 1.0f);
+        const float rho = respeak ? std::min (0.6f * p[Row::resonance] + 0.4f, 1.0f) : p[Row::resonance];
+        const float q = respeak ? 0.995f : 0.97f;
+        k1 = 2.0f * (1.0f - q * rho);
+        k2 = 2.0f * (1.0f - 0.85f * rho);
+        damping = 0.05f + 0.93f * (1.0f - p[Row::damp]);
+        driveGain = 1.0f + 14.0f * p[Row::drive];
+        driveLevel = 1.0f + 1.5f * p[Row::drive];
+        input = p[Row::input];
+        fbtime = p[Row::fbtime];
+        cutoff1 = p[Row::cutoff1];
+        cutoff2 = p[Row::cutoff2];
+        depth = p[Row::depth];
+        sweep = p[Row::sweep];
+        squelchScale = 24.0f * p[Row::squelch];
+        b = p[Row::bandpass];
+
+        warp = p[Row::warp];
+        warpFeedbackGain = 0.7f * warp;
+        mutation = p[Row::mutation];
+        mutationDry = 1.0f - mutation;
+        mutationWet = 1.4f * mutation;
+        squeak = p[Row::squeak];
+        squeakP = scream ? 240.0f * squeak + 160.0f : 70.0f * squeak + 6.0f;
+        squeakDamping = 1.0f / squeakP;
+        squeakGain = 40.0f * squeak + 8.0f;
+        squeakMix = squeak + (scream ? 0.5f : 0.0f);
+        twist = p[Row::twist];
+        twistOffset = 0.5f * twist;
+        twistGain = 1.0f + 6.0f * twist;
+        twistLevel = 1.0f + twist;
+        morph = p[Row::morph];
+        morphGain = 1.0f + 7.0f * morph;
+        pinch = p[Row::pinch];
+        pinchPeriod = 1.0f + 40.0f * pinch * pinch;
+        pinchAmount = std::min (1.5f * pinch, 1.0f);
+
+        const bool twisting = twist > stageThreshold, pinching = pinch > stageThreshold;
+        twistCentre = twisting ? softSaturate (twistOffset) : 0.0f;
+        pinchStep = pinching ? fastExp2 (15.0f - 13.0f * pinch) : 1.0f;
+
+        switches = shapeIndex
+                 | (g > 0.95f ? ditherOn : 0) // keeps a self-oscillating loop from settling into silence
+                 | (warp > stageThreshold ? warpOn : 0)
+                 | (mutation > stageThreshold ? mutationOn : 0)
+                 | (squeak > stageThreshold || scream ? squeakOn : 0)
+                 | (twisting ? twistOn : 0)
+                 | (morph > stageThreshold ? morphOn : 0)
+                 | (pinching ? pinchOn : 0);
+    }
+
+    enum Switch : int { ditherOn = 4, warpOn = 8, mutationOn = 16, squeakOn = 32, twistOn = 64, morphOn = 128, pinchOn = 256 };
+    bool has (int s) const noexcept { return (switches & s) != 0; }
+
+    const float* rows = nullptr;
+    int switches = 0; // the LFO shape index in the low bits, the optional stages above
+    int shapeIndex = 0;
+    float jitter = 0, jitterCoefficient = 0, jitterRate = 0, jitterDepth = 0, shapeFraction = 0, spreadOffset = 0, speed = 0;
+    float g = 0, k1 = 0, k2 = 0, damping = 0, driveGain = 0, driveLevel = 0, input = 0, fbtime = 0;
+    float cutoff1 = 0, cutoff2 = 0, depth = 0, sweep = 0, squelchScale = 0, b = 0;
+    float warp = 0, warpFeedbackGain = 0, mutation = 0, mutationDry = 0, mutationWet = 0;
+    float squeak = 0, squeakP = 0, squeakDamping = 0, squeakGain = 0, squeakMix = 0;
+    float twist = 0, twistOffset = 0, twistGain = 0, twistLevel = 0, twistCentre = 0;
+    float morph = 0, morphGain = 0, pinch = 0, pinchPeriod = 0, pinchStep = 1, pinchAmount = 0;
+};
 
 void WistrelEngine::prepare (double newSampleRate, int)
 {
@@ -84,218 +184,472 @@ void WistrelEngine::beginBlock (bool screamOn, bool respeakOn) noexcept
 
 void WistrelEngine::processRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        processSample (rows.at (i), left[i], right[i], left[i], right[i]);
-}
-
-void WistrelEngine::processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept
-{
-    const float fs = sampleRate;
-
-    // LFO: jitter noise every sample, one more draw for the sample-and-hold target on each wrap.
-    const float r = noise.uniform (-1.0f, 1.0f);
-    onePoleStep (jitterState, 0.5f * r, 0.0005f * (1.0f + 40.0f * p[Row::jitter]));
-    lfoPhase += (1.0f + 1.5f * p[Row::jitter] * jitterState) * p[Row::speed] / fs;
-
-    if (lfoPhase >= 1.0f)
+    if (rows.isConstant())
     {
-        lfoPhase -= std::floor (lfoPhase);
-        sampleHoldOld = sampleHoldNew;
-        sampleHoldNew = noise.uniform (-1.0f, 1.0f);
+        const RowValues values (rows.at (0), scream, respeak);
+        processRunOf<false> (left, right, n, &values);
+        return;
     }
 
-    // Written so that NaN selects shape 0.
-    const float s = p[Row::shape] > 0.0f ? (p[Row::shape] < 4.0f ? p[Row::shape] : 4.0f) : 0.0f;
-    const int shapeIndex = std::min ((int) s, 3);
-    const float shapeFraction = s - (float) shapeIndex;
-    const float jitterOffset = 0.6f * p[Row::jitter] * jitterState;
+    // Moving rows: each sample's own values, and the run split where a stage switches on or off.
+    RowValues values[maxRunLength];
+    for (int i = 0; i < n; ++i)
+        values[i] = RowValues (rows.at (i), scream, respeak);
 
-    const float uL = lfoPhase - std::floor (lfoPhase);
-    const float shiftedR = lfoPhase + 0.5f * p[Row::spread];
-    const float uR = shiftedR - std::floor (shiftedR);
-    lfoLeft = lfoValue (uL, shapeIndex, shapeFraction, jitterOffset);
-    const float lfoRight = lfoValue (uR, shapeIndex, shapeFraction, jitterOffset);
-
-    const float input[2] { inL, inR }, lfo[2] { lfoLeft, lfoRight };
-    float output[2];
-    processVoices (p, input, lfo, output);
-    outL = output[0];
-    outR = output[1];
-
-    squeakPeak = std::max (squeakPeak, std::fabs (voices[0].squeakLevel));
-    feedbackPeak = std::max (feedbackPeak, std::fabs (voices[0].feedbackLevel));
+    for (int from = 0; from < n;)
+    {
+        int to = from + 1;
+        while (to < n && values[to].switches == values[from].switches)
+            ++to;
+        processRunOf<true> (left + from, right + from, to - from, values + from);
+        from = to;
+    }
 }
 
-float WistrelEngine::lfoValue (float u, int shapeIndex, float shapeFraction, float jitterOffset) const noexcept
+template <bool moving>
+void WistrelEngine::processRunOf (float* left, float* right, int n, const RowValues* values) noexcept
 {
-    const auto shapeAt = [this, u] (int index) noexcept
+    // Sample i's values; while the rows hold still, the same for every sample.
+    const auto V = [values] (int i) noexcept -> const RowValues& { return values[moving ? i : 0]; };
+    const RowValues& v0 = values[0];
+
+    const float fs = sampleRate;
+    float* const io[2] { left, right };
+
+    // The LFO: jitter noise every sample, one more draw for the sample-and-hold target on each wrap.
     {
-        switch (index)
+        const int shapeIndex = v0.shapeIndex;
+
+        float phase[maxRunLength], jitterOffset[maxRunLength], holdOld[maxRunLength], holdNew[maxRunLength];
+        for (int i = 0; i < n; ++i)
         {
-            case 0:  return fastSin (twoPi * u);
-            case 1:  return 1.0f - 4.0f * std::fabs (u - 0.5f);
-            case 2:  return 2.0f * u - 1.0f;
-            case 3:  return u < 0.5f ? 1.0f : -1.0f;
-            default: return sampleHoldOld + (sampleHoldNew - sampleHoldOld) * std::min (8.0f * u, 1.0f);
+            const float r = noise.uniform (-1.0f, 1.0f);
+            onePoleStep (jitterState, 0.5f * r, V (i).jitterCoefficient);
+            lfoPhase += (1.0f + V (i).jitterRate * jitterState) * V (i).speed / fs;
+
+            if (lfoPhase >= 1.0f)
+            {
+                lfoPhase -= std::floor (lfoPhase);
+                sampleHoldOld = sampleHoldNew;
+                sampleHoldNew = noise.uniform (-1.0f, 1.0f);
+            }
+            phase[i] = lfoPhase;
+            jitterOffset[i] = V (i).jitterDepth * jitterState;
+            holdOld[i] = sampleHoldOld;
+            holdNew[i] = sampleHoldNew;
+        }
+
+        float u[2][maxRunLength];
+        for (int i = 0; i < n; ++i)
+        {
+            u[0][i] = phase[i] - std::floor (phase[i]);
+            const float shiftedR = phase[i] + V (i).spreadOffset;
+            u[1][i] = shiftedR - std::floor (shiftedR);
+        }
+
+        // Both shapes of the blend for all the run, then the blend.
+        for (int c = 0; c < 2; ++c)
+        {
+            float shapes[2][maxRunLength];
+            for (int s = 0; s < 2; ++s)
+                lfoShape (shapeIndex + s, u[c], holdOld, holdNew, shapes[s], n);
+            for (int i = 0; i < n; ++i)
+                runs[c].lfo[i] = clampTo ((1.0f - V (i).shapeFraction) * shapes[0][i] + V (i).shapeFraction * shapes[1][i] + jitterOffset[i], -1.0f, 1.0f);
+        }
+        lfoLeft = runs[0].lfo[n - 1];
+    }
+
+    const bool dither = v0.has (RowValues::ditherOn);
+
+    // Feedback delay times, wobbling slightly with the LFO. reach[i] is the delay sample i reads at, the
+    // shorter of the two voices'.
+    float reach[maxRunLength];
+    std::fill (reach, reach + n, std::numeric_limits<float>::infinity());
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& run = runs[c];
+        for (int i = 0; i < n; ++i)
+        {
+            run.dry[i] = io[c][i] * V (i).input;
+            run.delayTime[i] = clampTo ((1.0f + 0.02f * run.lfo[i] * V (i).jitter) * V (i).fbtime * 0.001f * fs, 2.0f, 0.49f * fs);
+        }
+
+        const auto size = (std::int32_t) voices[c].delay.buffer.size();
+        if (size >= 4) // a smaller line reads silence
+            for (int i = 0; i < n; ++i)
+                reach[i] = std::min (reach[i], std::min (run.delayTime[i], (float) (size - 3)));
+
+        if (dither)
+            for (int i = 0; i < n; ++i)
+                run.dither[i] = voices[c].noise.uniform (-0.0001f, 0.0001f);
+    }
+
+    // The chain up to the filters for one sample; f is the filtered feedback.
+    const auto feedbackToFilters = [&] (int i, float dry, float f, float& feedbackLevel) noexcept
+    {
+        feedbackLevel = softSaturate (V (i).g * f);
+        const float v = softSaturate ((dry + feedbackLevel) * V (i).driveGain) / V (i).driveLevel;
+        return 1.25f * softSaturate (0.8f * v);
+    };
+
+    const bool warpOn = v0.has (RowValues::warpOn), mutationOn = v0.has (RowValues::mutationOn);
+    const bool squeakOn = v0.has (RowValues::squeakOn);
+
+    constexpr std::integral_constant<int, 0> voice0;
+    constexpr std::integral_constant<int, 1> voice1;
+    constexpr std::integral_constant<int, 2> voice2;
+
+    // Everything of voices c0 <= c < c1 for samples from <= i < to of a chunk that their own recurrences,
+    // the input and the delay line as it was before the chunk decide: envelope, cutoffs and coefficients,
+    // mutation phase, and the feedback up to the filters. The recurrences take the voices in lockstep,
+    // the rest loops over the chunk per voice.
+    const auto prepareVoices = [&] (auto c0, auto c1, int from, int to) noexcept
+    {
+        float envelope[2][maxRunLength];
+        for (int i = from; i < to; ++i)
+            for (int c = c0; c < c1; ++c)
+            {
+                envelopeStep (voices[c].envelope, runs[c].dry[i], 0.01f, 0.0005f);
+                envelope[c][i] = voices[c].envelope;
+            }
+
+        for (int c = c0; c < c1; ++c)
+        {
+            auto& run = runs[c];
+
+            // Filters, swept by the LFO and the input envelope.
+            float m[maxRunLength], fc1[maxRunLength];
+            for (int i = from; i < to; ++i)
+                m[i] = 6.0f * run.lfo[i] * V (i).depth * V (i).sweep + V (i).squelchScale * envelope[c][i];
+            int outOfExpRange = 0;
+            for (int i = from; i < to; ++i)
+                outOfExpRange += ! (std::fabs (m[i]) <= 1000.0f);
+            if (outOfExpRange == 0) // fastExp2 without its library fallback, so that the loop vectorises
+                for (int i = from; i < to; ++i)
+                {
+                    fc1[i] = V (i).cutoff1 * (float) fastmath::exp2Double ((double) m[i]);
+                    run.fc2[i] = V (i).cutoff2 * (float) fastmath::exp2Double ((double) (0.8f * m[i]));
+                }
+            else
+                for (int i = from; i < to; ++i)
+                {
+                    fc1[i] = V (i).cutoff1 * fastExp2 (m[i]);
+                    run.fc2[i] = V (i).cutoff2 * fastExp2 (0.8f * m[i]);
+                }
+
+            for (int i = from; i < to; ++i)
+            {
+                run.filter1.set (i, svfCoefficients (fc1[i], V (i).k1, fs));
+                run.filter2.set (i, svfCoefficients (run.fc2[i], V (i).k2, fs));
+            }
+
+            if (warpOn)
+                for (int i = from; i < to; ++i)
+                {
+                    // kappa = (tan - 1) / (tan + 1), with tan = N / D.
+                    const auto [N, D] = tanRatio (pi * clampTo (0.5f * fc1[i], 60.0f, 0.4f * fs) / fs);
+                    run.kappa[i] = (float) ((N - D) / (N + D));
+                }
+
+            if (squeakOn)
+                for (int i = from; i < to; ++i)
+                    run.squeak.set (i, svfCoefficients (clampTo (2.0f * fc1[i] + 400.0f, 300.0f, 9000.0f), V (i).squeakDamping, fs));
+        }
+
+        // The mutation phase and the feedback filter: two recurrences in one loop, so that their chains
+        // overlap. Each read is as of its own sample i, when the write position has moved on by i - from.
+        float phase[2][maxRunLength], filtered[2][maxRunLength];
+        std::int32_t writeNow[2];
+        for (int c = c0; c < c1; ++c)
+            writeNow[c] = voices[c].delay.writePos;
+
+        for (int i = from; i < to; ++i)
+            for (int c = c0; c < c1; ++c)
+            {
+                auto& voice = voices[c];
+                if (mutationOn)
+                {
+                    voice.mutationPhase += clampTo (0.25f * runs[c].fc2[i], 5.0f, 5000.0f) / fs;
+                    voice.mutationPhase -= std::floor (voice.mutationPhase);
+                    phase[c][i] = voice.mutationPhase;
+                }
+
+                auto& delay = voice.delay;
+                const auto size = (std::int32_t) delay.buffer.size();
+                onePoleStep (voice.feedbackFiltered, delay.read (runs[c].delayTime[i]), V (i).damping);
+                filtered[c][i] = dither ? voice.feedbackFiltered + runs[c].dither[i] : voice.feedbackFiltered;
+                delay.writePos = size > 0 && delay.writePos + 1 == size ? 0 : delay.writePos + 1;
+            }
+
+        for (int c = c0; c < c1; ++c)
+        {
+            auto& run = runs[c];
+            if (mutationOn)
+            {
+                for (int i = from; i < to; ++i)
+                    phase[c][i] *= twoPi;
+                sineRun (phase[c], run.mutationSine, from, to);
+            }
+            voices[c].delay.writePos = writeNow[c];
+            for (int i = from; i < to; ++i)
+                run.signal[i] = feedbackToFilters (i, run.dry[i], filtered[c][i], run.feedbackLevel[i]);
         }
     };
 
-    const float value = (1.0f - shapeFraction) * shapeAt (shapeIndex) + shapeFraction * shapeAt (shapeIndex + 1) + jitterOffset;
-    return clampTo (value, -1.0f, 1.0f);
-}
+    const float squeakInput = scream ? 2.5f : 1.0f;
+    const bool twistOn = v0.has (RowValues::twistOn), morphOn = v0.has (RowValues::morphOn), pinchOn = v0.has (RowValues::pinchOn);
 
-void WistrelEngine::processVoices (const float* p, const float* input, const float* lfo, float* output) noexcept
-{
-    // The two voices run stage by stage in lockstep, so that their dependency chains overlap.
-    const float fs = sampleRate;
-
-    const float g = p[Row::feedback] * 1.3f * (respeak ? 1.08f : 1.0f) * (scream ? 1.1f : 1.0f);
-    const float rho = respeak ? std::min (0.6f * p[Row::resonance] + 0.4f, 1.0f) : p[Row::resonance];
-    const float q = respeak ? 0.995f : 0.97f;
-    const float k1 = 2.0f * (1.0f - q * rho);
-    const float k2 = 2.0f * (1.0f - 0.85f * rho);
-
-    float dry[2], fc1[2], fc2[2], y[2];
-    for (int c = 0; c < 2; ++c)
+    // The stages from the filters to the output for voices c0 <= c < c1, samples from <= i < to of a
+    // chunk. Each stage is a loop of its own: the recurrences with the two voices in lockstep, the
+    // memoryless stages over the whole range so that they vectorise. The voice bounds are compile-time
+    // constants, so that the lockstep values stay in registers.
+    const auto runStages = [&] (auto c0, auto c1, int from, int to) noexcept
     {
-        auto& voice = voices[c];
-        const float d = input[c] * p[Row::input];
-        dry[c] = d;
-        envelopeStep (voice.envelope, d, 0.01f, 0.0005f);
+        for (int i = from; i < to; ++i)
+        {
+            for (int c = c0; c < c1; ++c)
+                voices[c].filter1.step (runs[c].signal[i], runs[c].filter1.at (i), V (i).k1);
 
-        // Feedback delay, its time wobbling slightly with the LFO.
-        const float t = clampTo ((1.0f + 0.02f * lfo[c] * p[Row::jitter]) * p[Row::fbtime] * 0.001f * fs, 2.0f, 0.49f * fs);
-        onePoleStep (voice.feedbackFiltered, voice.delay.read (t), 0.05f + 0.93f * (1.0f - p[Row::damp]));
+            for (int c = c0; c < c1; ++c)
+            {
+                auto& filter2 = voices[c].filter2;
+                const float k2 = V (i).k2, b = V (i).b;
+                filter2.step (voices[c].filter1.lp, runs[c].filter2.at (i), k2);
+                const float bp = filter2.bp * k2 * 1.6f;
+                runs[c].signal[i] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
+                                             : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
+            }
 
-        float f = voice.feedbackFiltered;
-        if (g > 0.95f)
-            f += voice.noise.uniform (-0.0001f, 0.0001f); // keeps a self-oscillating loop from settling into silence
-        voice.feedbackLevel = softSaturate (g * f);
+            if (warpOn)
+            {
+                float a[2];
+                for (int c = c0; c < c1; ++c)
+                    a[c] = runs[c].signal[i] + V (i).warpFeedbackGain * voices[c].warpFeedback;
+                for (int k = 0; k < 4; ++k)
+                    for (int c = c0; c < c1; ++c)
+                    {
+                        const float kappa = runs[c].kappa[i];
+                        float& state = voices[c].allpassState[k];
+                        const float out = kappa * a[c] + state;
+                        state = a[c] - kappa * out;
+                        a[c] = out;
+                    }
+                for (int c = c0; c < c1; ++c)
+                {
+                    voices[c].warpFeedback = softSaturate (a[c]);
+                    runs[c].signal[i] += (a[c] - runs[c].signal[i]) * V (i).warp;
+                }
+            }
+        }
 
-        const float v = softSaturate ((d + voice.feedbackLevel) * (1.0f + 14.0f * p[Row::drive])) / (1.0f + 1.5f * p[Row::drive]);
-        y[c] = 1.25f * softSaturate (0.8f * v);
+        for (int c = c0; c < c1; ++c)
+            voices[c].feedbackLevel = runs[c].feedbackLevel[to - 1];
 
-        // Filters, swept by the LFO and the input envelope.
-        const float m = 6.0f * lfo[c] * p[Row::depth] * p[Row::sweep] + 24.0f * p[Row::squelch] * voice.envelope;
-        fc1[c] = p[Row::cutoff1] * fastExp2 (m);
-        fc2[c] = p[Row::cutoff2] * fastExp2 (0.8f * m);
-    }
+        if (mutationOn)
+            for (int c = c0; c < c1; ++c)
+            {
+                auto& run = runs[c];
+                for (int i = from; i < to; ++i)
+                    run.signal[i] = V (i).mutationDry * run.signal[i] + V (i).mutationWet * run.signal[i] * run.mutationSine[i];
+            }
 
+        if (squeakOn)
+        {
+            for (int i = from; i < to; ++i)
+                for (int c = c0; c < c1; ++c)
+                {
+                    auto& filter = voices[c].squeakFilter;
+                    filter.step (runs[c].signal[i] * squeakInput, runs[c].squeak.at (i), V (i).squeakDamping);
+                    runs[c].squeakBand[i] = filter.bp;
+                }
+            for (int c = c0; c < c1; ++c)
+            {
+                auto& run = runs[c];
+                for (int i = from; i < to; ++i)
+                {
+                    run.squeakLevel[i] = softSaturate (run.squeakBand[i] / V (i).squeakP * V (i).squeakGain);
+                    run.signal[i] += run.squeakLevel[i] * V (i).squeakMix * 1.5f;
+                }
+                voices[c].squeakLevel = run.squeakLevel[to - 1];
+            }
+        }
+
+        if (twistOn)
+            for (int c = c0; c < c1; ++c)
+                for (int i = from; i < to; ++i)
+                {
+                    float& value = runs[c].signal[i];
+                    value = (softSaturate (value * V (i).twistGain + V (i).twistOffset) - V (i).twistCentre) / V (i).twistLevel;
+                }
+
+        if (morphOn)
+            for (int c = c0; c < c1; ++c)
+            {
+                auto& run = runs[c];
+                float x[maxRunLength], sine[maxRunLength];
+                for (int i = from; i < to; ++i)
+                    x[i] = V (i).morphGain * run.signal[i] * pi * 0.5f;
+                sineRun (x, sine, from, to);
+                for (int i = from; i < to; ++i)
+                    run.signal[i] += V (i).morph * (sine[i] - run.signal[i]);
+            }
+
+        if (pinchOn)
+        {
+            // While the rows hold, the crushed value changes only with the held one.
+            const auto crush = [&] (int i, float held) noexcept { return roundHalfAway (V (i).pinchStep * held) / V (i).pinchStep; };
+            float crushed[2];
+            for (int c = c0; c < c1; ++c)
+                crushed[c] = crush (from, voices[c].pinchHeld);
+
+            for (int i = from; i < to; ++i)
+                for (int c = c0; c < c1; ++c)
+                {
+                    auto& voice = voices[c];
+                    float& value = runs[c].signal[i];
+                    voice.pinchCounter += 1.0f;
+                    if (voice.pinchCounter >= V (i).pinchPeriod)
+                    {
+                        voice.pinchCounter -= V (i).pinchPeriod;
+                        voice.pinchHeld = value;
+                        if constexpr (! moving)
+                            crushed[c] = crush (i, value);
+                    }
+                    if constexpr (moving)
+                        crushed[c] = crush (i, voice.pinchHeld);
+                    value += V (i).pinchAmount * (crushed[c] - value);
+                }
+        }
+
+        for (int i = from; i < to; ++i)
+            for (int c = c0; c < c1; ++c)
+            {
+                // The loop never carries a non-finite value; the DC blocker still sees it so the voice notices.
+                const float y = runs[c].signal[i];
+                voices[c].delay.write (std::isfinite (y) ? y : 0.0f);
+                runs[c].wet[i] = voices[c].dc.process (y);
+            }
+
+        for (int c = c0; c < c1; ++c)
+        {
+            auto& run = runs[c];
+            for (int i = from; i < to; ++i)
+                run.out[i] = outputStage (V (i).rows, run.dry[i], run.wet[i]);
+        }
+    };
+
+    std::int32_t runStart[2];
     for (int c = 0; c < 2; ++c)
-        voices[c].filter1.process (y[c], fc1[c], k1, fs);
+        runStart[c] = voices[c].delay.writePos;
 
-    const float b = p[Row::bandpass];
-    for (int c = 0; c < 2; ++c)
+    // A non-finite input makes the dry part non-finite too, so the sample becomes silence rather than
+    // the dry signal, and its voice starts afresh from the next sample on; the other channel carries on.
+    const auto finishSample = [&] (int i, int to) noexcept
     {
-        auto& filter2 = voices[c].filter2;
-        filter2.process (voices[c].filter1.lp, fc2[c], k2, fs);
-        const float bp = filter2.bp * k2 * 1.6f;
-        y[c] = b < 0.5f ? filter2.lp + 2.0f * b * (bp - filter2.lp)
-                        : bp + 2.0f * (b - 0.5f) * (filter2.hp - bp);
-    }
-
-    const float warp = p[Row::warp];
-    if (warp > stageThreshold)
-    {
-        float kappa[2], a[2];
         for (int c = 0; c < 2; ++c)
         {
-            // kappa = (tan - 1) / (tan + 1), with tan = N / D.
-            const auto [N, D] = tanRatio (pi * clampTo (0.5f * fc1[c], 60.0f, 0.4f * fs) / fs);
-            kappa[c] = (float) ((N - D) / (N + D));
-            a[c] = y[c] + 0.7f * warp * voices[c].warpFeedback;
+            auto& run = runs[c];
+            if (std::isfinite (run.wet[i]) && std::isfinite (run.out[i]))
+            {
+                io[c][i] = run.out[i];
+                continue;
+            }
+
+            auto& voice = voices[c];
+            voice.reset();
+            io[c][i] = 0.0f;
+            run.feedbackLevel[i] = 0.0f;
+            run.squeakLevel[i] = 0.0f;
+            const auto size = (std::int32_t) voice.delay.buffer.size();
+            voice.delay.writePos = size > 0 ? (runStart[c] + i + 1) % size : 0;
+
+            if (i + 1 < to && c == 0)
+            {
+                prepareVoices (voice0, voice1, i + 1, to);
+                runStages (voice0, voice1, i + 1, to);
+            }
+            else if (i + 1 < to)
+            {
+                prepareVoices (voice1, voice2, i + 1, to);
+                runStages (voice1, voice2, i + 1, to);
+            }
         }
-        for (int k = 0; k < 4; ++k)
+
+        const float squeakLevel = squeakOn ? runs[0].squeakLevel[i] : voices[0].squeakLevel;
+        squeakPeak = std::max (squeakPeak, std::fabs (squeakLevel));
+        feedbackPeak = std::max (feedbackPeak, std::fabs (runs[0].feedbackLevel[i]));
+    };
+
+    // The run in chunks, each as long as every read of it lies before the chunk's first write (the
+    // sample j on from the chunk's start reads at a delay of j + 2 or more): then nothing feeds back
+    // within a chunk, and each stage can take the whole chunk at once.
+    for (int from = 0; from < n;)
+    {
+        int to = from + 1;
+        while (to < n && reach[to] >= (float) (to - from + 2))
+            ++to;
+
+        prepareVoices (voice0, voice2, from, to);
+        runStages (voice0, voice2, from, to);
+
+        int nonFinite = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = from; i < to; ++i)
+                nonFinite += ! (std::isfinite (runs[c].wet[i]) && std::isfinite (runs[c].out[i]));
+
+        if (nonFinite == 0)
+        {
+            // The usual case, in passes: every voice carries on through the chunk.
             for (int c = 0; c < 2; ++c)
+                std::copy (runs[c].out + from, runs[c].out + to, io[c] + from);
+            float squeakRunPeak = std::fabs (voices[0].squeakLevel), feedbackRunPeak = 0.0f;
+            for (int i = from; i < to; ++i)
             {
-                float& state = voices[c].allpassState[k];
-                const float out = kappa[c] * a[c] + state;
-                state = a[c] - kappa[c] * out;
-                a[c] = out;
+                if (squeakOn)
+                    squeakRunPeak = std::max (squeakRunPeak, std::fabs (runs[0].squeakLevel[i]));
+                feedbackRunPeak = std::max (feedbackRunPeak, std::fabs (runs[0].feedbackLevel[i]));
             }
-        for (int c = 0; c < 2; ++c)
-        {
-            voices[c].warpFeedback = softSaturate (a[c]);
-            y[c] += (a[c] - y[c]) * warp;
-        }
-    }
-
-    const float mutation = p[Row::mutation];
-    if (mutation > stageThreshold)
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& phase = voices[c].mutationPhase;
-            phase += clampTo (0.25f * fc2[c], 5.0f, 5000.0f) / fs;
-            phase -= std::floor (phase);
-            y[c] = (1.0f - mutation) * y[c] + 1.4f * mutation * y[c] * fastSin (twoPi * phase);
-        }
-
-    const float squeak = p[Row::squeak];
-    if (squeak > stageThreshold || scream)
-    {
-        const float P = scream ? 240.0f * squeak + 160.0f : 70.0f * squeak + 6.0f;
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& voice = voices[c];
-            const float fq = clampTo (2.0f * fc1[c] + 400.0f, 300.0f, 9000.0f);
-            voice.squeakFilter.process (y[c] * (scream ? 2.5f : 1.0f), fq, 1.0f / P, fs);
-            voice.squeakLevel = softSaturate (voice.squeakFilter.bp / P * (40.0f * squeak + 8.0f));
-            y[c] += voice.squeakLevel * (squeak + (scream ? 0.5f : 0.0f)) * 1.5f;
-        }
-    }
-
-    const float twist = p[Row::twist];
-    if (twist > stageThreshold)
-    {
-        const float w = 0.5f * twist;
-        for (auto& value : y)
-            value = (softSaturate (value * (1.0f + 6.0f * twist) + w) - softSaturate (w)) / (1.0f + twist);
-    }
-
-    const float morph = p[Row::morph];
-    if (morph > stageThreshold)
-        for (auto& value : y)
-            value += morph * (fastSin ((1.0f + 7.0f * morph) * value * pi * 0.5f) - value);
-
-    const float pinch = p[Row::pinch];
-    if (pinch > stageThreshold)
-    {
-        const float T = 1.0f + 40.0f * pinch * pinch;
-        const float Q = fastExp2 (15.0f - 13.0f * pinch);
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& voice = voices[c];
-            voice.pinchCounter += 1.0f;
-            if (voice.pinchCounter >= T)
-            {
-                voice.pinchCounter -= T;
-                voice.pinchHeld = y[c];
-            }
-            const float crushed = roundHalfAway (Q * voice.pinchHeld) / Q;
-            y[c] += std::min (1.5f * pinch, 1.0f) * (crushed - y[c]);
-        }
-    }
-
-    for (int c = 0; c < 2; ++c)
-    {
-        auto& voice = voices[c];
-
-        // The loop never carries a non-finite value; the DC blocker still sees y so the voice notices it.
-        voice.delay.write (std::isfinite (y[c]) ? y[c] : 0.0f);
-        const float wet = voice.dc.process (y[c]);
-        const float out = outputStage (p, dry[c], wet);
-
-        // A non-finite input makes the dry part non-finite too, so the sample becomes silence
-        // rather than the dry signal; the other channel carries on.
-        if (std::isfinite (wet) && std::isfinite (out))
-        {
-            output[c] = out;
+            squeakPeak = std::max (squeakPeak, squeakRunPeak);
+            feedbackPeak = std::max (feedbackPeak, feedbackRunPeak);
         }
         else
         {
-            voice.reset();
-            output[c] = 0.0f;
+            for (int i = from; i < to; ++i)
+                finishSample (i, to);
         }
+
+        from = to;
+    }
+}
+
+void WistrelEngine::lfoShape (int index, const float* u, const float* holdOld, const float* holdNew, float* out, int n) noexcept
+{
+    switch (index)
+    {
+        case 0:
+        {
+            float x[maxRunLength];
+            for (int i = 0; i < n; ++i)
+                x[i] = twoPi * u[i];
+            sineRun (x, out, 0, n);
+            break;
+        }
+        case 1:
+            for (int i = 0; i < n; ++i)
+                out[i] = 1.0f - 4.0f * std::fabs (u[i] - 0.5f);
+            break;
+        case 2:
+            for (int i = 0; i < n; ++i)
+                out[i] = 2.0f * u[i] - 1.0f;
+            break;
+        case 3:
+            for (int i = 0; i < n; ++i)
+                out[i] = u[i] < 0.5f ? 1.0f : -1.0f;
+            break;
+        default:
+            for (int i = 0; i < n; ++i)
+                out[i] = holdOld[i] + (holdNew[i] - holdOld[i]) * std::min (8.0f * u[i], 1.0f);
+            break;
     }
 }
 

@@ -48,14 +48,41 @@ private:
 
     void beginBlock (bool screamOn, bool respeakOn) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
-    void processSample (const float* p, float inL, float inR, float& outL, float& outR) noexcept;
+
+    // What one sample's rows give the DSP: the values derived from them and the stage switches.
+    struct RowValues;
+
+    // A run whose stage switches hold: what does not depend on the voices' feedback is computed for the
+    // whole run first, then the stages, the recurrences with both voices in lockstep. With `moving`,
+    // values[i] belongs to sample i; otherwise values[0] to every sample.
+    template <bool moving>
+    void processRunOf (float* left, float* right, int n, const RowValues* values) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
-    float lfoValue (float u, int shapeIndex, float shapeFraction, float jitterOffset) const noexcept;
-    // One sample of both voices (0 left, 1 right), each returned after the common output stage.
-    void processVoices (const float* p, const float* input, const float* lfo, float* output) noexcept;
+    // One LFO shape (0 sine, 1 triangle, 2 saw, 3 square, 4 sample and hold) at the run's phases u.
+    static void lfoShape (int index, const float* u, const float* holdOld, const float* holdNew, float* out, int n) noexcept;
+
+    // A filter's coefficients for each sample of a run, one array per coefficient so the loops that fill them vectorise.
+    struct CoefficientRun
+    {
+        float h[maxRunLength], gh[maxRunLength], g2h[maxRunLength];
+
+        void set (int i, SvfCoefficients c) noexcept { h[i] = c.h, gh[i] = c.gh, g2h[i] = c.g2h; }
+        SvfCoefficients at (int i) const noexcept { return { h[i], gh[i], g2h[i] }; }
+    };
+
+    // Per-sample values of a run for one voice, computed before its recurrences.
+    struct VoiceRun
+    {
+        float dry[maxRunLength], lfo[maxRunLength], delayTime[maxRunLength], dither[maxRunLength];
+        float feedbackLevel[maxRunLength], signal[maxRunLength], squeakBand[maxRunLength], squeakLevel[maxRunLength];
+        float wet[maxRunLength], out[maxRunLength];
+        float fc2[maxRunLength], kappa[maxRunLength], mutationSine[maxRunLength];
+        CoefficientRun filter1, filter2, squeak;
+    };
+    VoiceRun runs[2];
 
     bool scream = false, respeak = false;
     float lfoLeft = 0.0f;

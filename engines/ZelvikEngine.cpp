@@ -292,7 +292,7 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
         }
         for (int i = 0; i < n; ++i)
         {
-            const auto g = tptSvfGains (cutoff[side][i], k[side][i], c.sampleRate);
+            const auto g = svfCoefficients (cutoff[side][i], k[side][i], c.sampleRate);
             gainH[side][i] = g.h;
             gainGh[side][i] = g.gh;
             gainG2h[side][i] = g.g2h;
@@ -305,7 +305,7 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
     float lp[2][maxRun], bp[2][maxRun], hp[2][maxRun];
     auto filter = [&] (Channel& ch, int side, int i)
     {
-        tptSvfStep (ch.filter, s[side][i], k[side][i], { gainH[side][i], gainGh[side][i], gainG2h[side][i] });
+        ch.filter.step (s[side][i], { gainH[side][i], gainGh[side][i], gainG2h[side][i] }, k[side][i]);
         lp[side][i] = ch.filter.lp;
         bp[side][i] = ch.filter.bp;
         hp[side][i] = ch.filter.hp;
@@ -410,7 +410,7 @@ void ZelvikEngine::shapeRun (float* x, const float* fast, const float* slow, int
         {
             const float j = r.juice[i];
             const float arg = halfPi * (1.0f + 6.0f * j) * before[i];
-            const float folded = fastmath::sinVector (std::fabs (arg) <= 1.0e5f ? arg : 0.0f);
+            const float folded = fastSinInRange (inFastSinRange (arg) ? arg : 0.0f);
             x[i] = j > stageThreshold ? before[i] + (folded - before[i]) * j : before[i];
         }
         // Arguments beyond the polynomial's range take fastSin's own library fallback.

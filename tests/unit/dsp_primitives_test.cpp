@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 TEST (SoftSaturate, WorkedValuesAndSymmetry)
 {
@@ -31,6 +33,39 @@ TEST (NoiseSource, FirstDrawsFromSeed1234)
         EXPECT_EQ (x, b.uniform (0.0f, 1.0f));
         EXPECT_GE (x, 0.0f);
         EXPECT_LT (x, 1.0f);
+    }
+}
+
+// The draws without a division give what the plain Lehmer step by % gives, from any 32-bit state,
+// seeds above the modulus and the states whose draws are rejected included (a multiple of the
+// modulus is no seed: it stays 0).
+TEST (NoiseSource, SameDrawsAsTheStepByModulo)
+{
+    const auto referenceDraw = [] (std::uint32_t& state)
+    {
+        std::uint32_t r;
+        do
+        {
+            state = (std::uint32_t) (((std::uint64_t) state * 48271u) % 2147483647u);
+            r = state - 1u;
+        } while (r >= 127u * (1u << 24));
+        return (float) (r / 127u) * (1.0f / 16777216.0f);
+    };
+
+    std::vector<std::uint32_t> seeds { 1u, 2147483646u, 2147483648u, 4294967295u };
+    for (std::uint64_t s = 12345u; s < 4294967296u; s += 1000003u)
+        seeds.push_back ((std::uint32_t) s);
+
+    for (std::uint32_t seed : seeds)
+    {
+        NoiseSource noise (seed);
+        std::uint32_t state = seed;
+        for (int i = 0; i < 50; ++i)
+        {
+            const float expected = referenceDraw (state);
+            ASSERT_EQ (noise.uniform (0.0f, 1.0f), expected) << seed << " draw " << i;
+            ASSERT_EQ (noise.state, state) << seed << " draw " << i;
+        }
     }
 }
 

@@ -187,13 +187,27 @@ TEST (WistrelNonFinite, ParameterValuesNeverReachTheSound)
 TEST (WistrelBlocks, BlockSizeDoesNotChangeTheSound)
 {
     const Settings busy { { "warp", 0.6f }, { "mutation", 0.5f }, { "pinch", 0.3f }, { "scream", 1.0f }, { "feedback", 0.8f } };
-    const auto signal = noisePair (20000, 0.5f);
+    auto signal = noisePair (20000, 0.5f);
     const auto reference = render (busy, signal, 44100.0f, 512);
 
-    for (int blockSize : { 1, 37, 8192 })
+    // A feedback time shorter than a run, where each sample reads what the run has just written, and
+    // non-finite inputs in the middle of runs, next to each other and on a run's last sample.
+    auto shortLoop = busy;
+    shortLoop.insert (shortLoop.end(), { { "fbtime", 0.5f }, { "squeak", 0.8f }, { "twist", 0.4f }, { "morph", 0.3f } });
+    auto broken = signal;
+    for (int i : { 3000, 3001, 3070, 3071 + 64, 9000 })
+        broken.left[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+    broken.right[3071 + 64] = std::numeric_limits<float>::infinity();
+
+    for (const auto& [settings, input] : { std::pair { busy, signal }, std::pair { busy, broken },
+                                           std::pair { shortLoop, signal }, std::pair { shortLoop, broken } })
     {
-        const auto out = render (busy, signal, 44100.0f, blockSize);
-        EXPECT_TRUE (sameSamples (out.left, reference.left) && sameSamples (out.right, reference.right)) << blockSize;
+        const auto expected = render (settings, input, 44100.0f, 512);
+        for (int blockSize : { 1, 37, 8192 })
+        {
+            const auto out = render (settings, input, 44100.0f, blockSize);
+            EXPECT_TRUE (sameSamples (out.left, expected.left) && sameSamples (out.right, expected.right)) << blockSize;
+        }
     }
 
     // Empty blocks in between change nothing but the published levels.
@@ -211,6 +225,46 @@ TEST (WistrelBlocks, BlockSizeDoesNotChangeTheSound)
     h.engine.process (left.data(), right.data(), 0);
     for (int slot = 0; slot < EngineTelemetry::numLevels; ++slot)
         EXPECT_EQ (h.engine.telemetry.levels[slot].load(), 0.0f) << slot;
+}
+
+// Under automation every sample has rows of its own, and stages switch on and off inside blocks.
+TEST (WistrelBlocks, AutomationSoundsTheSameInAnyBlockSize)
+{
+    const auto signal = noisePair (16384, 0.5f);
+    const auto renderAutomated = [&] (int blockSize)
+    {
+        Harness h;
+        applySettings (h, { { "pinch", 0.0f }, { "twist", 0.0f }, { "morph", 0.0f }, { "fbtime", 3.0f } });
+        h.engine.prepare (44100.0, 512);
+        auto out = signal;
+        for (int start = 0; start < (int) out.left.size(); start += blockSize)
+        {
+            if (start % 512 == 0)
+            {
+                // Each change every 512 samples, so that both renders smooth towards the same targets.
+                const int k = start / 512;
+                h.set ("cutoff1", 300.0f + 250.0f * (float) (k % 9));
+                h.set ("resonance", 0.1f * (float) (k % 10));
+                h.set ("warp", k % 3 == 0 ? 0.0f : 0.4f);
+                h.set ("pinch", k % 4 == 1 ? 0.5f : 0.0f);
+                h.set ("twist", k % 5 == 2 ? 0.6f : 0.0f);
+                h.set ("morph", k % 3 == 1 ? 0.3f : 0.0f);
+                h.set ("mutation", k % 2 == 0 ? 0.5f : 0.0f);
+                h.set ("squeak", k % 6 < 3 ? 0.7f : 0.0f);
+                h.set ("shape", 0.5f * (float) (k % 8));
+                h.set ("feedback", k % 4 < 2 ? 0.9f : 0.3f); // across the dither's threshold
+                h.set ("fbtime", 0.5f + 2.0f * (float) (k % 7));
+            }
+            h.engine.process (out.left.data() + start, out.right.data() + start, blockSize);
+        }
+        return out;
+    };
+
+    // One-sample blocks take every sample as a run of its own.
+    const auto expected = renderAutomated (1);
+    const auto out = renderAutomated (512);
+    EXPECT_TRUE (sameSamples (out.left, expected.left) && sameSamples (out.right, expected.right));
+    EXPECT_GT (rms (out.left, 0), 0.01f);
 }
 
 TEST (WistrelBlocks, ProcessBeforePrepareAndRePrepareMidSound)
@@ -439,9 +493,43 @@ TEST (WistrelStages, FilterBlendPassesAndStopsTheRightBands)
 }
 
 //==============================================================================
+// The run path computes filter coefficients and sines ahead with helpers that must match the per-sample
+// primitives to the bit, or a run's length would change the sound.
+
+TEST (WistrelRunHelpers, SplitFilterAndInRangeSineMatchThePrimitives)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::tuple<float, float, float> filters[] { { 1000.0f, 0.01f, 44100.0f }, { 20000.0f, 2.0f, 44100.0f },
+                                                      { 5.0f, 0.3f, 8000.0f },      { nan, 0.0025f, 96000.0f },
+                                                      { -40.0f, 1.0f, 48000.0f },   { 3000.0f, 4.0f, 8000.0f } };
+    const auto input = testNoise (300, 1.0f, 9);
+    for (const auto& [cutoff, k, rate] : filters)
+    {
+        TptSvf whole, split;
+        const auto coefficients = svfCoefficients (cutoff, k, rate);
+        for (float x : input)
+        {
+            whole.process (x, cutoff, k, rate);
+            split.step (x, coefficients, k);
+        }
+        EXPECT_TRUE (whole.lp == split.lp && whole.bp == split.bp && whole.hp == split.hp && whole.s1 == split.s1 && whole.s2 == split.s2)
+            << cutoff << " Hz, k " << k;
+    }
+
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const float x = (float) i * 0.4999f + 1.0e-3f * (float) (i % 7);
+        ASSERT_TRUE (inFastSinRange (x));
+        ASSERT_EQ (fastSinInRange (x), fastSin (x)) << x;
+    }
+    EXPECT_FALSE (inFastSinRange (1.0001e5f));
+    EXPECT_FALSE (inFastSinRange (nan));
+}
+
+//==============================================================================
 // Golden renders guard the sound against accidental change; regenerate with HV_REGENERATE_GOLDEN=1.
 
-TEST (WistrelGolden, TwoSecondsAtTwoSettings)
+TEST (WistrelGolden, TwoSecondsAtEachSetting)
 {
     const int n = 88200;
     Stereo signal { testNoise (n, 0.3f, 7), testSine (n, 220.0f, 44100.0f, 0.5f) };
@@ -456,6 +544,8 @@ TEST (WistrelGolden, TwoSecondsAtTwoSettings)
             { "morph", 0.3f }, { "pinch", 0.2f }, { "scream", 1.0f }, { "respeak", 1.0f },
             { "feedback", 0.8f }, { "depth", 0.9f }, { "speed", 3.0f }, { "shape", 2.5f },
             { "jitter", 0.6f }, { "spread", 0.7f }, { "fbtime", 120.0f } } },
+        // The sharpest stable resonance, where the filters' coefficient precision shows.
+        { "wistrel_resonant.f32", GoldenKind::stable, { { "resonance", 1.0f }, { "respeak", 1.0f }, { "feedback", 0.0f } } },
     };
 
     for (const auto& [file, kind, values] : settings)

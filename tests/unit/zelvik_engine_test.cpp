@@ -612,7 +612,6 @@ TEST (ZelvikVectorForms, FastMathKernelsMatchTheScalarFunctionsBitForBit)
     for (double x = -1000.0; x <= 1000.0; x += 0.0123)
     {
         expectSame (fastmath::exp2Vector (x), fastmath::exp2Double (x), x);
-        expectSame (fastmath::sinVector ((float) (x * 100.0)), fastSin ((float) (x * 100.0)), x * 100.0);
     }
     for (double x : { -0.5, 0.5, 1.5, -1.5, 0.0, -0.0 })
         expectSame (fastmath::exp2Vector (x), fastmath::exp2Double (x), x);
@@ -669,18 +668,19 @@ TEST (ZelvikVectorForms, SaturatorOutputStageAndSplitFilterMatchBitForBit)
         EXPECT_TRUE (sameBits (outputStageVector (v, -v, 1.0f, 0.5f, 0.01f), outputStage (v, -v, 1.0f, 0.5f, 0.01f))) << v;
     }
 
-    // The split filter against the whole one, over cutoffs inside, below and above the range and NaN.
+    // The filter's cutoff clamp (written as selects so that loops over it vectorise): below 10 Hz and NaN
+    // act as 10 Hz, above 0.45 of the rate as 0.45 of the rate.
     const float fs = 44100.0f;
     for (float k : { 2.0f, 0.5f, 0.0694f })
     {
-        TptSvf whole, split;
+        TptSvf given, clamped;
         auto x = testNoise (4000, 1.0f, 5);
         for (size_t i = 0; i < x.size(); ++i)
         {
             const float cutoff = i % 97 == 0 ? nan : 5.0f * std::pow (1.003f, (float) i);
-            whole.process (x[i], cutoff, k, fs);
-            tptSvfStep (split, x[i], k, tptSvfGains (cutoff, k, fs));
-            ASSERT_TRUE (sameBits (whole.lp, split.lp) && sameBits (whole.bp, split.bp) && sameBits (whole.hp, split.hp))
+            given.process (x[i], cutoff, k, fs);
+            clamped.process (x[i], cutoff >= 10.0f ? std::min (cutoff, 0.45f * fs) : 10.0f, k, fs);
+            ASSERT_TRUE (sameBits (given.lp, clamped.lp) && sameBits (given.bp, clamped.bp) && sameBits (given.hp, clamped.hp))
                 << "k " << k << " sample " << i;
         }
     }
