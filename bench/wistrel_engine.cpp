@@ -27,28 +27,10 @@ void WistrelWorstCaseShortFeedback (benchmark::State& state)
 // sample has rows of its own.
 void renderAutomatedBlocks (benchmark::State& state, const BenchSettings& settings)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
-
-    EngineHarness<WistrelEngine> h;
-    for (const auto& [id, value] : settings)
-        h.set (id, value);
-    h.engine.prepare (sampleRate, blockSize);
-
-    const auto noiseL = testNoise (blockSize, 0.5f, 1), noiseR = testNoise (blockSize, 0.5f, 2);
-    std::vector<float> left (blockSize), right (blockSize);
-    int block = 0;
-
-    runBlocksTimed (state, blockSize, sampleRate, [&]
+    renderEngineBlocks<WistrelEngine> (state, settings, [] (auto& h, int block)
     {
-        const int step = block++ % 200;
+        const int step = block % 200;
         h.set ("cutoff1", 400.0f + 20.0f * (float) (step < 100 ? step : 200 - step));
-        left = noiseL;
-        right = noiseR;
-        h.engine.process (left.data(), right.data(), blockSize);
-        benchmark::DoNotOptimize (left.data());
-        benchmark::DoNotOptimize (right.data());
-        benchmark::ClobberMemory();
     });
 }
 

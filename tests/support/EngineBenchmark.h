@@ -31,8 +31,15 @@ void runBlocksTimed (benchmark::State& state, int blockSize, double sampleRate, 
     }
 }
 
-template <typename Engine>
-void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings)
+struct NoChangeBetweenBlocks
+{
+    template <typename Harness>
+    void operator() (Harness&, int) const noexcept {}
+};
+
+// beforeBlock (harness, blockIndex) may change parameters between blocks, as automation does.
+template <typename Engine, typename BeforeBlock = NoChangeBetweenBlocks>
+void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings, BeforeBlock&& beforeBlock = {})
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
@@ -44,9 +51,11 @@ void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings)
 
     const auto noiseL = testNoise (blockSize, 0.5f, 1), noiseR = testNoise (blockSize, 0.5f, 2);
     std::vector<float> left (blockSize), right (blockSize);
+    int block = 0;
 
     runBlocksTimed (state, blockSize, sampleRate, [&]
     {
+        beforeBlock (h, block++);
         left = noiseL;
         right = noiseR;
         h.engine.process (left.data(), right.data(), blockSize);
