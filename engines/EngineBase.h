@@ -106,7 +106,8 @@ public:
 
         // Once a smoothing step leaves every row where it was, every later step of the block does too
         // (the targets hold for the block), so the rest of the block skips it with the same result.
-        bool smoothingAtRest = false;
+        // Checked before the first sample too, so that a block at rest runs on constant rows throughout.
+        bool smoothingAtRest = smoothingReady && ! smoothingStepMoves (block, a);
 
         for (int start = 0; start < numSamples;)
         {
@@ -186,6 +187,14 @@ protected:
 
 private:
     float runRows[maxRunLength][numEngineParams] {};
+
+    bool smoothingStepMoves (const float* block, float a) const noexcept
+    {
+        bool moved = false;
+        for (int row = 0; row < numEngineParams; ++row)
+            moved |= smoothed[row] + (block[row] - smoothed[row]) * a != smoothed[row];
+        return moved;
+    }
 
     // Floors: the output row's minimum mutes; input and ceiling reach silence only far below their ranges.
     static float toBlockValue (int row, float value) noexcept

@@ -248,12 +248,12 @@ TEST (BlockFrame, RunsCoverTheBlockAndAreConstantOnlyWhileEveryRowHolds)
     }
     EXPECT_FALSE (h.engine.runs.front().constant);
 
-    // Once at rest, the following blocks run on constant rows.
+    // Once at rest, the following blocks run on constant rows from their first sample.
     for (int b = 0; b < 40; ++b)
         h.process (l, r, 4096);
     h.engine.runs.clear();
     h.engine.process (l.data(), r.data(), 512);
-    EXPECT_TRUE (std::all_of (h.engine.runs.begin() + 1, h.engine.runs.end(), [] (const auto& run) { return run.constant; }));
+    EXPECT_TRUE (std::all_of (h.engine.runs.begin(), h.engine.runs.end(), [] (const auto& run) { return run.constant; }));
 }
 
 TEST (BlockFrame, ResetRequestConsumedOnceEvenByAnEmptyBlock)
