@@ -1,3 +1,4 @@
+#include "engines/CpuDispatch.h"
 #include "engines/WistrelEngine.h"
 
 #include "EngineBenchmark.h"
@@ -13,6 +14,18 @@ const BenchSettings worstCase { { "warp", 1.0f }, { "mutation", 1.0f }, { "squea
 void WistrelDefaults (benchmark::State& state) { renderEngineBlocks<WistrelEngine> (state, {}); }
 
 void WistrelWorstCase (benchmark::State& state) { renderEngineBlocks<WistrelEngine> (state, worstCase); }
+
+// The path a CPU without AVX takes.
+void renderOnSse2 (benchmark::State& state, const BenchSettings& settings)
+{
+    cpu::forcePath (cpu::Path::sse2);
+    renderEngineBlocks<WistrelEngine> (state, settings);
+    cpu::forcePath (std::nullopt);
+}
+
+void WistrelDefaultsSse2 (benchmark::State& state) { renderOnSse2 (state, {}); }
+
+void WistrelWorstCaseSse2 (benchmark::State& state) { renderOnSse2 (state, worstCase); }
 
 // The worst case with a feedback time shorter than a run: reads depend on the run's own samples, so a
 // run goes in several chunks.
@@ -44,3 +57,5 @@ BENCHMARK (WistrelWorstCase);
 BENCHMARK (WistrelWorstCaseShortFeedback);
 BENCHMARK (WistrelDefaultsAutomated);
 BENCHMARK (WistrelWorstCaseAutomated);
+BENCHMARK (WistrelDefaultsSse2);
+BENCHMARK (WistrelWorstCaseSse2);

@@ -1,5 +1,7 @@
 #include "engines/WistrelEngine.h"
 
+#include "engines/CpuDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,6 +9,13 @@
 #include <type_traits>
 
 template class FramedEngine<WistrelEngine>;
+
+// The run passes get an AVX copy where the compiler can target it function by function.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+ #define HV_AVX_PATH 1
+#else
+ #define HV_AVX_PATH 0
+#endif
 
 namespace
 {
@@ -140,6 +149,7 @@ struct WistrelEngine::RowValues
 void WistrelEngine::prepare (double newSampleRate, int)
 {
     sampleRate = (float) newSampleRate;
+    avxPath = cpu::chosenPath() == cpu::Path::avx;
 
     for (auto& voice : voices)
     {
@@ -187,7 +197,7 @@ void WistrelEngine::processRun (float* left, float* right, int n, SmoothedRun ro
     if (rows.isConstant())
     {
         const RowValues values (rows.at (0), scream, respeak);
-        processRunOf<false> (left, right, n, &values);
+        processRunOnPath<false> (left, right, n, &values);
         return;
     }
 
@@ -201,10 +211,40 @@ void WistrelEngine::processRun (float* left, float* right, int n, SmoothedRun ro
         int to = from + 1;
         while (to < n && values[to].switches == values[from].switches)
             ++to;
-        processRunOf<true> (left + from, right + from, to - from, values + from);
+        processRunOnPath<true> (left + from, right + from, to - from, values + from);
         from = to;
     }
 }
+
+template <bool moving>
+void WistrelEngine::processRunOnPath (float* left, float* right, int n, const RowValues* values) noexcept
+{
+#if HV_AVX_PATH
+    if (avxPath)
+    {
+        processRunAvx<moving> (left, right, n, values);
+        return;
+    }
+#endif
+    processRunSse2<moving> (left, right, n, values);
+}
+
+// Both copies flattened: the passes and every helper they call are compiled into one function, so that the
+// AVX copy runs none of them in their SSE2 form (and the SSE2 copy saves the calls too).
+template <bool moving>
+__attribute__ ((flatten)) void WistrelEngine::processRunSse2 (float* left, float* right, int n, const RowValues* values) noexcept
+{
+    processRunOf<moving> (left, right, n, values);
+}
+
+#if HV_AVX_PATH
+// Without FMA, so that every operation rounds as on the SSE2 path.
+template <bool moving>
+__attribute__ ((target ("avx"), flatten)) void WistrelEngine::processRunAvx (float* left, float* right, int n, const RowValues* values) noexcept
+{
+    processRunOf<moving> (left, right, n, values);
+}
+#endif
 
 template <bool moving>
 void WistrelEngine::processRunOf (float* left, float* right, int n, const RowValues* values) noexcept

@@ -57,6 +57,13 @@ private:
     // values[i] belongs to sample i; otherwise values[0] to every sample.
     template <bool moving>
     void processRunOf (float* left, float* right, int n, const RowValues* values) noexcept;
+    // processRunOf on the instruction set chosen at prepare (engines/CpuDispatch.h).
+    template <bool moving>
+    void processRunOnPath (float* left, float* right, int n, const RowValues* values) noexcept;
+    template <bool moving>
+    void processRunSse2 (float* left, float* right, int n, const RowValues* values) noexcept;
+    template <bool moving>
+    void processRunAvx (float* left, float* right, int n, const RowValues* values) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
@@ -84,6 +91,7 @@ private:
     };
     VoiceRun runs[2];
 
+    bool avxPath = false; // chosen at prepare
     bool scream = false, respeak = false;
     float lfoLeft = 0.0f;
     float squeakPeak = 0.0f, feedbackPeak = 0.0f;

@@ -1,3 +1,4 @@
+#include "engines/CpuDispatch.h"
 #include "engines/WistrelEngine.h"
 
 #include "EngineHarness.h"
@@ -227,42 +228,45 @@ TEST (WistrelBlocks, BlockSizeDoesNotChangeTheSound)
         EXPECT_EQ (h.engine.telemetry.levels[slot].load(), 0.0f) << slot;
 }
 
+namespace
+{
 // Under automation every sample has rows of its own, and stages switch on and off inside blocks.
+Stereo renderAutomated (Stereo signal, int blockSize)
+{
+    Harness h;
+    applySettings (h, { { "pinch", 0.0f }, { "twist", 0.0f }, { "morph", 0.0f }, { "fbtime", 3.0f } });
+    h.engine.prepare (44100.0, 512);
+    for (int start = 0; start < (int) signal.left.size(); start += blockSize)
+    {
+        if (start % 512 == 0)
+        {
+            // Each change every 512 samples, so that both renders smooth towards the same targets.
+            const int k = start / 512;
+            h.set ("cutoff1", 300.0f + 250.0f * (float) (k % 9));
+            h.set ("resonance", 0.1f * (float) (k % 10));
+            h.set ("warp", k % 3 == 0 ? 0.0f : 0.4f);
+            h.set ("pinch", k % 4 == 1 ? 0.5f : 0.0f);
+            h.set ("twist", k % 5 == 2 ? 0.6f : 0.0f);
+            h.set ("morph", k % 3 == 1 ? 0.3f : 0.0f);
+            h.set ("mutation", k % 2 == 0 ? 0.5f : 0.0f);
+            h.set ("squeak", k % 6 < 3 ? 0.7f : 0.0f);
+            h.set ("shape", 0.5f * (float) (k % 8));
+            h.set ("feedback", k % 4 < 2 ? 0.9f : 0.3f); // across the dither's threshold
+            h.set ("fbtime", 0.5f + 2.0f * (float) (k % 7));
+        }
+        h.engine.process (signal.left.data() + start, signal.right.data() + start, std::min (blockSize, (int) signal.left.size() - start));
+    }
+    return signal;
+}
+} // namespace
+
 TEST (WistrelBlocks, AutomationSoundsTheSameInAnyBlockSize)
 {
     const auto signal = noisePair (16384, 0.5f);
-    const auto renderAutomated = [&] (int blockSize)
-    {
-        Harness h;
-        applySettings (h, { { "pinch", 0.0f }, { "twist", 0.0f }, { "morph", 0.0f }, { "fbtime", 3.0f } });
-        h.engine.prepare (44100.0, 512);
-        auto out = signal;
-        for (int start = 0; start < (int) out.left.size(); start += blockSize)
-        {
-            if (start % 512 == 0)
-            {
-                // Each change every 512 samples, so that both renders smooth towards the same targets.
-                const int k = start / 512;
-                h.set ("cutoff1", 300.0f + 250.0f * (float) (k % 9));
-                h.set ("resonance", 0.1f * (float) (k % 10));
-                h.set ("warp", k % 3 == 0 ? 0.0f : 0.4f);
-                h.set ("pinch", k % 4 == 1 ? 0.5f : 0.0f);
-                h.set ("twist", k % 5 == 2 ? 0.6f : 0.0f);
-                h.set ("morph", k % 3 == 1 ? 0.3f : 0.0f);
-                h.set ("mutation", k % 2 == 0 ? 0.5f : 0.0f);
-                h.set ("squeak", k % 6 < 3 ? 0.7f : 0.0f);
-                h.set ("shape", 0.5f * (float) (k % 8));
-                h.set ("feedback", k % 4 < 2 ? 0.9f : 0.3f); // across the dither's threshold
-                h.set ("fbtime", 0.5f + 2.0f * (float) (k % 7));
-            }
-            h.engine.process (out.left.data() + start, out.right.data() + start, blockSize);
-        }
-        return out;
-    };
 
     // One-sample blocks take every sample as a run of its own.
-    const auto expected = renderAutomated (1);
-    const auto out = renderAutomated (512);
+    const auto expected = renderAutomated (signal, 1);
+    const auto out = renderAutomated (signal, 512);
     EXPECT_TRUE (sameSamples (out.left, expected.left) && sameSamples (out.right, expected.right));
     EXPECT_GT (rms (out.left, 0), 0.01f);
 }
@@ -529,28 +533,75 @@ TEST (WistrelRunHelpers, SplitFilterAndInRangeSineMatchThePrimitives)
 //==============================================================================
 // Golden renders guard the sound against accidental change; regenerate with HV_REGENERATE_GOLDEN=1.
 
-TEST (WistrelGolden, TwoSecondsAtEachSetting)
+namespace
+{
+Stereo goldenSignal()
 {
     const int n = 88200;
     Stereo signal { testNoise (n, 0.3f, 7), testSine (n, 220.0f, 44100.0f, 0.5f) };
     for (int i = 0; i < n; ++i)
         signal.left[(size_t) i] += 0.4f * std::sin (6.2831853f * 110.0f * (float) i / 44100.0f);
+    return signal;
+}
 
-    // Scream and respeak lift the feedback loop above unity gain: that render is chaotic.
-    const std::tuple<const char*, GoldenKind, Settings> settings[] {
-        { "wistrel_defaults.f32", GoldenKind::stable, {} },
-        { "wistrel_everything.f32", GoldenKind::chaotic,
-          { { "warp", 0.7f }, { "mutation", 0.4f }, { "squeak", 0.6f }, { "twist", 0.5f },
-            { "morph", 0.3f }, { "pinch", 0.2f }, { "scream", 1.0f }, { "respeak", 1.0f },
-            { "feedback", 0.8f }, { "depth", 0.9f }, { "speed", 3.0f }, { "shape", 2.5f },
-            { "jitter", 0.6f }, { "spread", 0.7f }, { "fbtime", 120.0f } } },
-        // The sharpest stable resonance, where the filters' coefficient precision shows.
-        { "wistrel_resonant.f32", GoldenKind::stable, { { "resonance", 1.0f }, { "respeak", 1.0f }, { "feedback", 0.0f } } },
-    };
+// Scream and respeak lift the feedback loop above unity gain: that render is chaotic.
+const std::tuple<const char*, GoldenKind, Settings> goldenSettings[] {
+    { "wistrel_defaults.f32", GoldenKind::stable, {} },
+    { "wistrel_everything.f32", GoldenKind::chaotic,
+      { { "warp", 0.7f }, { "mutation", 0.4f }, { "squeak", 0.6f }, { "twist", 0.5f },
+        { "morph", 0.3f }, { "pinch", 0.2f }, { "scream", 1.0f }, { "respeak", 1.0f },
+        { "feedback", 0.8f }, { "depth", 0.9f }, { "speed", 3.0f }, { "shape", 2.5f },
+        { "jitter", 0.6f }, { "spread", 0.7f }, { "fbtime", 120.0f } } },
+    // The sharpest stable resonance, where the filters' coefficient precision shows.
+    { "wistrel_resonant.f32", GoldenKind::stable, { { "resonance", 1.0f }, { "respeak", 1.0f }, { "feedback", 0.0f } } },
+};
+} // namespace
 
-    for (const auto& [file, kind, values] : settings)
+TEST (WistrelGolden, TwoSecondsAtEachSetting)
+{
+    const auto signal = goldenSignal();
+    for (const auto& [file, kind, values] : goldenSettings)
     {
         const auto out = render (values, signal);
         expectMatchesGolden (file, out.left, out.right, 44100.0, kind);
     }
+}
+
+//==============================================================================
+// The AVX copy of the run passes must round every operation as the SSE2 copy does, even where the sound
+// is chaotic and a difference of one ulp would grow to full scale.
+
+TEST (WistrelPaths, AvxAndSse2GiveTheSameSamples)
+{
+    if (! cpu::detail::supportsAvx())
+        GTEST_SKIP() << "this CPU has no AVX";
+
+    const auto onBothPaths = [] (auto&& renderIt)
+    {
+        std::pair<Stereo, Stereo> out;
+        cpu::forcePath (cpu::Path::sse2);
+        out.first = renderIt();
+        cpu::forcePath (cpu::Path::avx);
+        out.second = renderIt();
+        cpu::forcePath (std::nullopt);
+        return out;
+    };
+    const auto expectSame = [] (const std::pair<Stereo, Stereo>& out, const std::string& what)
+    {
+        EXPECT_TRUE (sameSamples (out.first.left, out.second.left) && sameSamples (out.first.right, out.second.right)) << what;
+        EXPECT_GT (rms (out.first.left, 0), 0.01f) << what;
+    };
+
+    const auto signal = goldenSignal();
+    for (const auto& [file, kind, values] : goldenSettings)
+        expectSame (onBothPaths ([&] { return render (values, signal, 44100.0f, 512); }), file);
+
+    // Odd block sizes, a loop shorter than a run and non-finite input; moving rows.
+    const Settings shortLoop { { "warp", 0.6f }, { "mutation", 0.5f }, { "pinch", 0.3f }, { "scream", 1.0f }, { "feedback", 0.8f },
+                               { "fbtime", 0.5f }, { "squeak", 0.8f }, { "twist", 0.4f }, { "morph", 0.3f } };
+    auto broken = noisePair (20000, 0.5f);
+    for (int i : { 3000, 3001, 3070, 9000 })
+        broken.left[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+    expectSame (onBothPaths ([&] { return render (shortLoop, broken, 96000.0f, 37); }), "short loop, non-finite input");
+    expectSame (onBothPaths ([&] { return renderAutomated (noisePair (16384, 0.5f), 512); }), "automated");
 }
