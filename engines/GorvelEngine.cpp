@@ -1,11 +1,21 @@
 #include "engines/GorvelEngine.h"
 
+#include "engines/CpuDispatch.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #if defined(__SSE2__)
     #include <emmintrin.h>
+#endif
+
+// The hot double passes also come compiled for AVX (no FMA: the same results), taken where the CPU has it.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    #define HV_GORVEL_AVX 1
+#else
+    #define HV_GORVEL_AVX 0
 #endif
 
 namespace
@@ -62,56 +72,77 @@ inline __m128 above (__m128 x, float threshold, __m128 value) noexcept
 }
 #endif
 
-// fastSin of twoPi * turns[i] for a run: two at a time with fastSin's own operations, in the same order;
-// a pair with an argument outside fastSin's polynomial range goes through fastSin itself.
-void sinOfTurns (const float* turns, float* out, int from, int n) noexcept
+// Lanes of W doubles or floats (GCC's vector extensions): one formula for the SSE2 path (W = 2), the AVX
+// path (W = 4) and single samples (W = 1), each lane computed with the same operations in the same order.
+template <int W>
+struct Lanes
 {
-    int i = from;
-#if defined(__SSE2__)
-    for (; i + 2 <= n; i += 2)
+    typedef double Doubles __attribute__ ((vector_size (8 * W)));
+    typedef float Floats __attribute__ ((vector_size (4 * W)));
+
+    static Floats load (const float* p) noexcept
     {
-        const float a = twoPi * turns[i], b = twoPi * turns[i + 1];
-        if (! (std::fabs (a) <= 1.0e5f && std::fabs (b) <= 1.0e5f))
-        {
-            out[i] = fastSin (a);
-            out[i + 1] = fastSin (b);
-            continue;
-        }
-        constexpr double tau = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
-        constexpr double shifter = 6755399441055744.0;
-        const __m128d x = _mm_set_pd ((double) b, (double) a);
-        const __m128d whole = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (1.0 / tau)), _mm_set1_pd (shifter)), _mm_set1_pd (shifter));
-        __m128d r = _mm_sub_pd (x, _mm_mul_pd (whole, _mm_set1_pd (tau)));
-        const __m128d over = _mm_cmpgt_pd (r, _mm_set1_pd (halfPi));
-        r = _mm_or_pd (_mm_and_pd (over, _mm_sub_pd (_mm_set1_pd (pi), r)), _mm_andnot_pd (over, r));
-        const __m128d under = _mm_cmplt_pd (r, _mm_set1_pd (-halfPi));
-        r = _mm_or_pd (_mm_and_pd (under, _mm_sub_pd (_mm_set1_pd (-pi), r)), _mm_andnot_pd (under, r));
-        const __m128d r2 = _mm_mul_pd (r, r), r4 = _mm_mul_pd (r2, r2), r8 = _mm_mul_pd (r4, r4);
-        const __m128d low = _mm_sub_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 6.0)));
-        const __m128d mid = _mm_mul_pd (r4, _mm_sub_pd (_mm_set1_pd (1.0 / 120.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 5040.0))));
-        const __m128d high = _mm_mul_pd (r8, _mm_add_pd (_mm_sub_pd (_mm_set1_pd (1.0 / 362880.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 39916800.0))),
-                                                         _mm_mul_pd (r4, _mm_set1_pd (1.0 / 6227020800.0))));
-        const __m128 result = _mm_cvtpd_ps (_mm_mul_pd (r, _mm_add_pd (_mm_add_pd (low, mid), high)));
-        _mm_storel_pi (reinterpret_cast<__m64*> (out + i), result);
+        Floats f;
+        std::memcpy (&f, p, sizeof (f));
+        return f;
     }
-#endif
-    for (; i < n; ++i)
-        out[i] = fastSin (twoPi * turns[i]);
+    static void store (float* p, Floats f) noexcept { std::memcpy (p, &f, sizeof (f)); }
+};
+
+// fastSin of twoPi * turns[i .. i + W - 1]: fastSinInRange's operations on W lanes, or fastSin itself for
+// a group with an argument outside its polynomial range.
+template <int W>
+[[gnu::always_inline]] inline void sinOfTurnsAt (const float* turns, float* out, int i) noexcept
+{
+    using L = Lanes<W>;
+    const typename L::Floats a = twoPi * L::load (turns + i);
+    bool inRange = true;
+    for (int l = 0; l < W; ++l)
+        inRange &= inFastSinRange (a[l]);
+    if (! inRange)
+    {
+        for (int l = 0; l < W; ++l)
+            out[i + l] = fastSin (a[l]);
+        return;
+    }
+
+    constexpr double tau = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
+    constexpr double shifter = 6755399441055744.0;
+    const typename L::Doubles x = __builtin_convertvector (a, typename L::Doubles);
+    typename L::Doubles r = x - ((x * (1.0 / tau) + shifter) - shifter) * tau;
+    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
+    const typename L::Doubles r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const typename L::Doubles p = (1.0 - r2 * (1.0 / 6.0)) + r4 * (1.0 / 120.0 - r2 * (1.0 / 5040.0))
+                                + r8 * ((1.0 / 362880.0 - r2 * (1.0 / 39916800.0)) + r4 * (1.0 / 6227020800.0));
+    L::store (out + i, __builtin_convertvector (r * p, typename L::Floats));
 }
 
-// TptSvf::process split in two: its coefficients for a whole run (a loop the compiler vectorises),
-// then the same state update with them, sample by sample.
-// k is the damping of item i & kMask: one filter's (mask 0) or a bank's pattern of four (mask 3).
-inline void svfCoefficientsForRun (const float* cutoffHz, const float* k, int kMask, float sampleRate, int from, int n,
-                                   float* __restrict h, float* __restrict gh, float* __restrict g2h) noexcept
+template <int W>
+[[gnu::always_inline]] inline void sinOfTurnsLoop (const float* turns, float* out, int from, int n) noexcept
 {
-    for (int i = from; i < n; ++i)
-    {
-        const auto c = svfCoefficients (cutoffHz[i], k[i & kMask], sampleRate);
-        h[i] = c.h;
-        gh[i] = c.gh;
-        g2h[i] = c.g2h;
-    }
+    int i = from;
+    for (; i + W <= n; i += W)
+        sinOfTurnsAt<W> (turns, out, i);
+    for (; i < n; ++i)
+        sinOfTurnsAt<1> (turns, out, i);
+}
+
+#if HV_GORVEL_AVX
+__attribute__ ((target ("avx"))) void sinOfTurnsAvx (const float* turns, float* out, int from, int n) noexcept
+{
+    sinOfTurnsLoop<4> (turns, out, from, n);
+}
+#endif
+
+// fastSin of twoPi * turns[i] for a run.
+void sinOfTurns (const float* turns, float* out, int from, int n, bool avx) noexcept
+{
+#if HV_GORVEL_AVX
+    if (avx)
+        return sinOfTurnsAvx (turns, out, from, n);
+#endif
+    (void) avx;
+    sinOfTurnsLoop<2> (turns, out, from, n);
 }
 
 // DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
@@ -163,10 +194,125 @@ void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, i
     }
 }
 
-constexpr float silentLine[2] {};
+// A voice's five resonant filters: the three glass modes, the hollow filter and the whistle.
+constexpr int numFilters = 5;
+constexpr float filterDamping[numFilters] { 0.003f, 0.003f, 0.003f, 0.06f, 0.015f };
 
-// The dampings of the glass modes and the hollow filter, in the order of a voice's filter bank.
-constexpr float bankDamping[4] { 0.003f, 0.003f, 0.003f, 0.06f };
+// svfCoefficients' double part for a voice's five filters from their tan arguments pi fc / fs, in lanes of V
+// (double, or a vector of doubles, one sample a lane). One division serves all five: with p the product
+// of the five denominators, each 1 / dj is 1 / p times the other four. The denominators D^2 + N (N + k D)
+// lie within 5e8..2e11 for arguments up to 0.45 pi, so p (< 1e57) cannot overflow; each reciprocal is
+// within 8 roundings (2e-15 relative) of the divided one, far below the float rounding of the results.
+template <typename V>
+struct FilterCoefficients
+{
+    V h[numFilters], gh[numFilters], g2h[numFilters];
+};
+
+template <typename V>
+[[gnu::always_inline]] inline FilterCoefficients<V> filterCoefficients (const V (&x)[numFilters]) noexcept
+{
+    V n[numFilters], d[numFilters], den[numFilters];
+    for (int j = 0; j < numFilters; ++j)
+    {
+        // tanRatio's polynomial.
+        const V z = x[j] * x[j];
+        n[j] = x[j] * (135135.0 + z * (-17325.0 + z * (378.0 - z)));
+        d[j] = 135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z));
+        den[j] = d[j] * d[j] + n[j] * (n[j] + (double) filterDamping[j] * d[j]);
+    }
+
+    const V p01 = den[0] * den[1], p23 = den[2] * den[3], p0123 = p01 * p23;
+    const V r = 1.0 / (p0123 * den[4]);
+    const V r0123 = den[4] * r, r01 = p23 * r0123, r23 = p01 * r0123;
+    const V inverse[numFilters] { den[1] * r01, den[0] * r01, den[3] * r23, den[2] * r23, p0123 * r };
+
+    FilterCoefficients<V> c;
+    for (int j = 0; j < numFilters; ++j)
+    {
+        c.h[j] = d[j] * d[j] * inverse[j];
+        c.gh[j] = n[j] * d[j] * inverse[j];
+        c.g2h[j] = n[j] * n[j] * inverse[j];
+    }
+    return c;
+}
+
+// Where a voice's filter coefficients go: the bank's [4 i + filter] and the whistle's own rows.
+struct FilterRows
+{
+    const float (*tanArg)[GorvelEngine::maxRunLength];
+    float *bankH, *bankGh, *bankG2h;
+    GorvelEngine::SvfRun& whistle;
+};
+
+// One coefficient of the four bank filters for samples i .. i + W - 1, from filter-major lanes to the
+// bank's sample-major order.
+template <int W>
+[[gnu::always_inline]] inline void storeBank (float* bank, int i, const typename Lanes<W>::Floats (&f)[4]) noexcept
+{
+    using F = typename Lanes<W>::Floats;
+    if constexpr (W == 4)
+    {
+        const F t0 = __builtin_shufflevector (f[0], f[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (f[2], f[3], 0, 4, 1, 5);
+        const F t2 = __builtin_shufflevector (f[0], f[1], 2, 6, 3, 7), t3 = __builtin_shufflevector (f[2], f[3], 2, 6, 3, 7);
+        Lanes<4>::store (bank + 4 * i, __builtin_shufflevector (t0, t1, 0, 1, 4, 5));
+        Lanes<4>::store (bank + 4 * i + 4, __builtin_shufflevector (t0, t1, 2, 3, 6, 7));
+        Lanes<4>::store (bank + 4 * i + 8, __builtin_shufflevector (t2, t3, 0, 1, 4, 5));
+        Lanes<4>::store (bank + 4 * i + 12, __builtin_shufflevector (t2, t3, 2, 3, 6, 7));
+    }
+    else if constexpr (W == 2)
+    {
+        const auto t0 = __builtin_shufflevector (f[0], f[1], 0, 2, 1, 3), t1 = __builtin_shufflevector (f[2], f[3], 0, 2, 1, 3);
+        Lanes<4>::store (bank + 4 * i, __builtin_shufflevector (t0, t1, 0, 1, 4, 5));
+        Lanes<4>::store (bank + 4 * i + 4, __builtin_shufflevector (t0, t1, 2, 3, 6, 7));
+    }
+    else
+    {
+        for (int j = 0; j < 4; ++j)
+            bank[4 * i + j] = f[j][0];
+    }
+}
+
+template <int W>
+[[gnu::always_inline]] inline void filterCoefficientsAt (const FilterRows& rows, int i) noexcept
+{
+    using L = Lanes<W>;
+    typename L::Doubles x[numFilters];
+    for (int j = 0; j < numFilters; ++j)
+        x[j] = __builtin_convertvector (L::load (rows.tanArg[j] + i), typename L::Doubles);
+    const auto c = filterCoefficients (x);
+
+    const auto put = [i] (const typename L::Doubles (&v)[numFilters], float* bank, float* whistle) noexcept
+    {
+        typename L::Floats f[4];
+        for (int j = 0; j < 4; ++j)
+            f[j] = __builtin_convertvector (v[j], typename L::Floats);
+        storeBank<W> (bank, i, f);
+        L::store (whistle + i, __builtin_convertvector (v[4], typename L::Floats));
+    };
+    put (c.h, rows.bankH, rows.whistle.h);
+    put (c.gh, rows.bankGh, rows.whistle.gh);
+    put (c.g2h, rows.bankG2h, rows.whistle.g2h);
+}
+
+template <int W>
+[[gnu::always_inline]] inline void filterCoefficientsLoop (const FilterRows& rows, int from, int n) noexcept
+{
+    int i = from;
+    for (; i + W <= n; i += W)
+        filterCoefficientsAt<W> (rows, i);
+    for (; i < n; ++i)
+        filterCoefficientsAt<1> (rows, i);
+}
+
+#if HV_GORVEL_AVX
+__attribute__ ((target ("avx"))) void filterCoefficientsAvx (const FilterRows& rows, int from, int n) noexcept
+{
+    filterCoefficientsLoop<4> (rows, from, n);
+}
+#endif
+
+constexpr float silentLine[2] {};
 
 // A line as the sample loop sees it: never-prepared lines read silence and write nowhere that is heard.
 struct LineAccess
@@ -249,6 +395,7 @@ void GorvelEngine::Voice::reset() noexcept
 void GorvelEngine::prepare (double newSampleRate, int)
 {
     sampleRate = (float) newSampleRate;
+    avxPath = cpu::chosenPath() == cpu::Path::avx;
 
     // One period at 20 Hz, and an echo of 400 ms stretched by 25 % on the right.
     const int loopLength = std::max (8, 8 + (int) (sampleRate / 15.0f));
@@ -342,7 +489,7 @@ void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
 
     for (int v = 0; v < 2; ++v)
     {
-        sinOfTurns (run.lfoPhase[v], run.lfo[v], 0, n);
+        sinOfTurns (run.lfoPhase[v], run.lfo[v], 0, n, avxPath);
         for (int i = 0; i < n; ++i)
             run.lfo[v][i] = clampUnit (run.lfo[v][i] + run.lfoOffset[i]);
     }
@@ -399,7 +546,8 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
         float gurgle = gurgleEnvelope;
         TptSvf air = voices[0].airFilter;
         // The air filter's cutoff only moves with its row, so its coefficients are mostly computed once.
-        float airCutoff = Coefficients::unset, h = 0.0f, gh = 0.0f, g2h = 0.0f;
+        float airCutoff = Coefficients::unset;
+        SvfCoefficients airCoefficients;
         float inputEnvelope[2] { voices[0].inputEnvelope, voices[1].inputEnvelope };
         float glassLowpass[2] { voices[0].glassLowpass, voices[1].glassLowpass };
 
@@ -413,10 +561,9 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
             if (! (rw[runAirCutoff][i] == airCutoff))
             {
                 airCutoff = rw[runAirCutoff][i];
-                constexpr float airDamping = 1.2f;
-                svfCoefficientsForRun (&airCutoff, &airDamping, 0, fs, 0, 1, &h, &gh, &g2h);
+                airCoefficients = svfCoefficients (airCutoff, 1.2f, fs);
             }
-            air.step (run.airNoise[i], { h, gh, g2h }, 1.2f);
+            air.step (run.airNoise[i], airCoefficients, 1.2f);
             run.airBand[i] = air.bp;
 
             const float glassres = rw[runGlassres][i];
@@ -449,7 +596,6 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
 
     const float pressureAir = pressureOn ? 0.04f : 0.0f, screamAir = screamOn ? 0.03f : 0.0f;
     const float screamGain = screamOn ? 2.0f : 1.0f;
-    constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
 
     bool hollowOn = false, whistleOn = false, glassOn = false;
     for (int i = from; i < n; ++i)
@@ -494,24 +640,8 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
         }
         tapsForRun (voice.echoLine, vr.delay, from, n, vr.echo);
 
-        if (whistleOn)
-        {
-            constexpr float whistleDamping = 0.015f;
-            for (int i = from; i < n; ++i)
-                vr.cutoff[i] = minOf (9000.0f, 8.0f * vr.fres[i]);
-            svfCoefficientsForRun (vr.cutoff, &whistleDamping, 0, fs, from, n, vr.whistle.h, vr.whistle.gh, vr.whistle.g2h);
-        }
-
-        if (glassOn || hollowOn)
-        {
-            for (int i = from; i < n; ++i)
-            {
-                for (int j = 0; j < 3; ++j)
-                    vr.bankCutoff[4 * i + j] = minOf (0.4f * fs, 2.0f * vr.fres[i] * modeRatios[j]);
-                vr.bankCutoff[4 * i + 3] = 0.5f * vr.fres[i];
-            }
-            svfCoefficientsForRun (vr.bankCutoff, bankDamping, 3, fs, 4 * from, 4 * n, vr.bankH, vr.bankGh, vr.bankG2h);
-        }
+        if (whistleOn || glassOn || hollowOn)
+            filterCoefficientsForRun (vr, from, n);
     }
 
     // Both voices' sub phases in one loop, so that their chains overlap.
@@ -527,7 +657,7 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
     {
         auto& vr = run.voice[v];
         voices[v].subPhase = subPhase[v];
-        sinOfTurns (vr.subPhase, vr.sub, from, n);
+        sinOfTurns (vr.subPhase, vr.sub, from, n, avxPath);
         for (int i = from; i < n; ++i)
         {
             const float subblow = rw[runSubblow][i];
@@ -535,6 +665,33 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
             vr.sub[i] = subblow > stageThreshold ? sub : 0.0f;
         }
     }
+}
+
+// The five filters' coefficients for a run: their cutoffs and tan arguments as svfCoefficients has them
+// (floats, four samples at a time), then the double part two samples at a time.
+void GorvelEngine::filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept
+{
+    const float fs = sampleRate, highest = 0.45f * fs;
+    constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
+    for (int i = from; i < n; ++i)
+    {
+        const float fres = vr.fres[i];
+        const float cutoff[numFilters] { minOf (0.4f * fs, 2.0f * fres * modeRatios[0]), minOf (0.4f * fs, 2.0f * fres * modeRatios[1]),
+                                         minOf (0.4f * fs, 2.0f * fres * modeRatios[2]), 0.5f * fres, minOf (9000.0f, 8.0f * fres) };
+        for (int j = 0; j < numFilters; ++j)
+        {
+            const float atLeastTen = cutoff[j] >= 10.0f ? cutoff[j] : 10.0f;
+            const float fc = cutoff[j] > highest ? highest : atLeastTen;
+            vr.tanArg[j][i] = 3.1415927f * fc / fs;
+        }
+    }
+
+    const FilterRows rows { vr.tanArg, vr.bankH, vr.bankGh, vr.bankG2h, vr.whistle };
+#if HV_GORVEL_AVX
+    if (avxPath)
+        return filterCoefficientsAvx (rows, from, n);
+#endif
+    filterCoefficientsLoop<2> (rows, from, n);
 }
 
 // The loops and the filters that feed back, sample by sample; what they feed is worked after them.
@@ -715,7 +872,7 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
         {
             const int last = j < 3 ? lastGlass : lastHollow;
             if (last >= 0)
-                keep (*bank[j], bank1[j], bank2[j], j < 3 ? vr.glassIn[last] : vr.excitation[last], bankDamping[j],
+                keep (*bank[j], bank1[j], bank2[j], j < 3 ? vr.glassIn[last] : vr.excitation[last], filterDamping[j],
                       vr.bankBand[4 * last + j], vr.bankLow[4 * last + j]);
         }
 

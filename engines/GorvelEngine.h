@@ -90,17 +90,21 @@ private:
     void loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept;
     void echoForRun (int from, int n) noexcept;
 
+    struct VoiceRun;
+    void filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept;
+
     struct VoiceRun
     {
         float x[maxRunLength], envelope[maxRunLength], fres[maxRunLength], excitation[maxRunLength];
         float whistleIn[maxRunLength], subPhase[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
-        float delay[maxRunLength], cutoff[maxRunLength]; // scratch for the taps and the coefficients
+        float delay[maxRunLength]; // scratch for the taps
+        float tanArg[5][maxRunLength]; // the filters' tan arguments
         float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
         float whistleLow[maxRunLength];
         float driven[maxRunLength], wet[maxRunLength], output[maxRunLength];
         SvfRun whistle;
         // The three glass modes and the hollow filter side by side, worked four at a time: [4 i + mode], hollow last.
-        float bankCutoff[4 * maxRunLength], bankH[4 * maxRunLength], bankGh[4 * maxRunLength], bankG2h[4 * maxRunLength];
+        float bankH[4 * maxRunLength], bankGh[4 * maxRunLength], bankG2h[4 * maxRunLength];
         float bankBand[4 * maxRunLength], bankLow[4 * maxRunLength];
         LineTaps tube, half, echo;
     };
@@ -139,6 +143,9 @@ private:
     bool pressureOn = false;
     float gurgleDecay = 1.0f;
     Coefficients coefficients;
+
+    // Whether the double passes run on AVX, chosen at prepare.
+    bool avxPath = false;
 
     // The walk's glide coefficient, kept until its rate or the sample rate changes.
     float walkGlideRate = Coefficients::unset;

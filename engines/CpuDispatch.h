@@ -1,0 +1,49 @@
+#pragma once
+
+// The instruction set an engine's hot passes run on, chosen once at run time: a shipped plug-in cannot
+// assume AVX. The AVX path is the same source compiled for 256-bit vectors without FMA, so both paths give
+// the same results to the bit.
+
+#include <atomic>
+#include <optional>
+
+namespace cpu
+{
+enum class Path
+{
+    sse2,
+    avx
+};
+
+namespace detail
+{
+    // -1 while no path is forced, otherwise the forced Path.
+    inline std::atomic<int> forced { -1 };
+
+    inline bool supportsAvx() noexcept
+    {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+        // Also false when the operating system does not save the 256-bit registers.
+        return __builtin_cpu_supports ("avx") != 0;
+#else
+        return false;
+#endif
+    }
+} // namespace detail
+
+// The path engines take at prepare: the forced one if any, else AVX where the CPU and system support it.
+inline Path chosenPath() noexcept
+{
+    const int forced = detail::forced.load (std::memory_order_relaxed);
+    if (forced >= 0)
+        return (Path) forced;
+    return detail::supportsAvx() ? Path::avx : Path::sse2;
+}
+
+// Test hook: makes chosenPath return `path` (nullopt restores the CPU's own choice). Forcing AVX on a CPU
+// without it would crash; tests check detail::supportsAvx first.
+inline void forcePath (std::optional<Path> path) noexcept
+{
+    detail::forced.store (path ? (int) *path : -1, std::memory_order_relaxed);
+}
+} // namespace cpu
