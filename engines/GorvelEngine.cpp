@@ -752,12 +752,11 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
     }
 #endif
 
+#if ! defined(__SSE2__)
     for (int v = 0; v < 2; ++v)
     {
         auto& voice = voices[v];
         auto& vr = run.voice[v];
-
-#if ! defined(__SSE2__)
         const LineAccess tubeLine { voice.tubeLine, discardedWrite };
         const LineAccess halfLine { voice.halfLine, discardedWrite };
         float tubeDamp = voice.tubeDamp, halfDamp = voice.halfDamp;
@@ -784,77 +783,103 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
         }
         voice.tubeDamp = tubeDamp;
         voice.halfDamp = halfDamp;
+    }
 #endif
 
-        // The glass modes and the hollow filter four at a time, the whistle beside them, so that their chains
-        // overlap; only the states stay in registers, each step's band and low outputs go to arrays.
-        float whistle1 = voice.whistleFilter.s1, whistle2 = voice.whistleFilter.s2;
-        float bank1[4], bank2[4];
-        TptSvf* const bank[4] { &voice.glassModes[0], &voice.glassModes[1], &voice.glassModes[2], &voice.hollowFilter };
+    // The glass modes and the hollow filter four at a time, the whistle beside them, both voices in one loop,
+    // so that all their chains overlap; only the states stay in registers, each step's band and low outputs
+    // go to arrays.
+    float whistle1[2], whistle2[2], bank1[2][4], bank2[2][4];
+    TptSvf* bank[2][4];
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        whistle1[v] = voice.whistleFilter.s1;
+        whistle2[v] = voice.whistleFilter.s2;
         for (int j = 0; j < 4; ++j)
         {
-            bank1[j] = bank[j]->s1;
-            bank2[j] = bank[j]->s2;
+            bank[v][j] = j < 3 ? &voice.glassModes[j] : &voice.hollowFilter;
+            bank1[v][j] = bank[v][j]->s1;
+            bank2[v][j] = bank[v][j]->s2;
         }
-        int lastHollow = -1, lastWhistle = -1, lastGlass = -1;
+    }
+    int lastHollow = -1, lastWhistle = -1, lastGlass = -1;
 #if defined(__SSE2__)
-        __m128 s1 = _mm_loadu_ps (bank1), s2 = _mm_loadu_ps (bank2);
-        const __m128 two = _mm_set1_ps (2.0f), threshold = _mm_set1_ps (stageThreshold);
+    __m128 s1[2] { _mm_loadu_ps (bank1[0]), _mm_loadu_ps (bank1[1]) }, s2[2] { _mm_loadu_ps (bank2[0]), _mm_loadu_ps (bank2[1]) };
+    const __m128 two = _mm_set1_ps (2.0f), threshold = _mm_set1_ps (stageThreshold);
 #endif
-        for (int i = from; i < n; ++i)
+    for (int i = from; i < n; ++i)
+    {
+        const float hollowbass = rw[runHollowbass][i], glassres = rw[runGlassres][i];
+        if (glassres > stageThreshold)
+            lastGlass = i;
+        if (hollowbass > stageThreshold)
+            lastHollow = i;
+        if (lastGlass == i || lastHollow == i)
         {
-            const float hollowbass = rw[runHollowbass][i], glassres = rw[runGlassres][i];
-            if (glassres > stageThreshold)
-                lastGlass = i;
-            if (hollowbass > stageThreshold)
-                lastHollow = i;
 #if defined(__SSE2__)
-            if (lastGlass == i || lastHollow == i)
+            const __m128 on = _mm_cmpgt_ps (_mm_set_ps (hollowbass, glassres, glassres, glassres), threshold);
+#endif
+            for (int v = 0; v < 2; ++v)
             {
-                const __m128 on = _mm_cmpgt_ps (_mm_set_ps (hollowbass, glassres, glassres, glassres), threshold);
+                auto& vr = run.voice[v];
+#if defined(__SSE2__)
                 const __m128 x = _mm_set_ps (vr.excitation[i], vr.glassIn[i], vr.glassIn[i], vr.glassIn[i]);
                 const __m128 h = _mm_loadu_ps (vr.bankH + 4 * i), gh = _mm_loadu_ps (vr.bankGh + 4 * i);
                 const __m128 g2h = _mm_loadu_ps (vr.bankG2h + 4 * i);
-                const __m128 xs = _mm_sub_ps (x, s2);
-                const __m128 w1 = _mm_add_ps (_mm_mul_ps (h, s1), _mm_mul_ps (gh, xs));
-                const __m128 w2 = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (gh, s1)), _mm_mul_ps (g2h, xs));
+                const __m128 xs = _mm_sub_ps (x, s2[v]);
+                const __m128 w1 = _mm_add_ps (_mm_mul_ps (h, s1[v]), _mm_mul_ps (gh, xs));
+                const __m128 w2 = _mm_add_ps (_mm_add_ps (s2[v], _mm_mul_ps (gh, s1[v])), _mm_mul_ps (g2h, xs));
                 _mm_storeu_ps (vr.bankBand + 4 * i, w1);
                 _mm_storeu_ps (vr.bankLow + 4 * i, w2);
-                s1 = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w1), s1)), _mm_andnot_ps (on, s1));
-                s2 = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w2), s2)), _mm_andnot_ps (on, s2));
-            }
+                s1[v] = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w1), s1[v])), _mm_andnot_ps (on, s1[v]));
+                s2[v] = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w2), s2[v])), _mm_andnot_ps (on, s2[v]));
 #else
-            for (int j = 0; j < 4; ++j)
-                if (j < 3 ? lastGlass == i : lastHollow == i)
-                {
-                    const int at = 4 * i + j;
-                    const float x = j < 3 ? vr.glassIn[i] : vr.excitation[i];
-                    const float w1 = vr.bankH[at] * bank1[j] + vr.bankGh[at] * (x - bank2[j]);
-                    const float w2 = bank2[j] + vr.bankGh[at] * bank1[j] + vr.bankG2h[at] * (x - bank2[j]);
-                    vr.bankBand[at] = w1;
-                    vr.bankLow[at] = w2;
-                    bank1[j] = 2.0f * w1 - bank1[j];
-                    bank2[j] = 2.0f * w2 - bank2[j];
-                }
+                for (int j = 0; j < 4; ++j)
+                    if (j < 3 ? lastGlass == i : lastHollow == i)
+                    {
+                        const int at = 4 * i + j;
+                        const float x = j < 3 ? vr.glassIn[i] : vr.excitation[i];
+                        const float w1 = vr.bankH[at] * bank1[v][j] + vr.bankGh[at] * (x - bank2[v][j]);
+                        const float w2 = bank2[v][j] + vr.bankGh[at] * bank1[v][j] + vr.bankG2h[at] * (x - bank2[v][j]);
+                        vr.bankBand[at] = w1;
+                        vr.bankLow[at] = w2;
+                        bank1[v][j] = 2.0f * w1 - bank1[v][j];
+                        bank2[v][j] = 2.0f * w2 - bank2[v][j];
+                    }
 #endif
-
-            if (rw[runWhistle][i] > stageThreshold)
-            {
-                const auto& c = vr.whistle;
-                const float x = vr.whistleIn[i];
-                const float w1 = c.h[i] * whistle1 + c.gh[i] * (x - whistle2);
-                const float w2 = whistle2 + c.gh[i] * whistle1 + c.g2h[i] * (x - whistle2);
-                vr.whistleBand[i] = w1;
-                vr.whistleLow[i] = w2;
-                whistle1 = 2.0f * w1 - whistle1;
-                whistle2 = 2.0f * w2 - whistle2;
-                lastWhistle = i;
             }
         }
+
+        if (rw[runWhistle][i] > stageThreshold)
+        {
+            for (int v = 0; v < 2; ++v)
+            {
+                auto& vr = run.voice[v];
+                const auto& c = vr.whistle;
+                const float x = vr.whistleIn[i];
+                const float w1 = c.h[i] * whistle1[v] + c.gh[i] * (x - whistle2[v]);
+                const float w2 = whistle2[v] + c.gh[i] * whistle1[v] + c.g2h[i] * (x - whistle2[v]);
+                vr.whistleBand[i] = w1;
+                vr.whistleLow[i] = w2;
+                whistle1[v] = 2.0f * w1 - whistle1[v];
+                whistle2[v] = 2.0f * w2 - whistle2[v];
+            }
+            lastWhistle = i;
+        }
+    }
 #if defined(__SSE2__)
-        _mm_storeu_ps (bank1, s1);
-        _mm_storeu_ps (bank2, s2);
+    for (int v = 0; v < 2; ++v)
+    {
+        _mm_storeu_ps (bank1[v], s1[v]);
+        _mm_storeu_ps (bank2[v], s2[v]);
+    }
 #endif
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        auto& vr = run.voice[v];
 
         // What TptSvf::process leaves besides its states: the last step's outputs.
         auto keep = [] (TptSvf& f, float s1, float s2, float x, float k, float band, float low) noexcept
@@ -866,13 +891,13 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
             f.hp = x - k * band - low;
         };
         if (lastWhistle >= 0)
-            keep (voice.whistleFilter, whistle1, whistle2, vr.whistleIn[lastWhistle], 0.015f, vr.whistleBand[lastWhistle],
+            keep (voice.whistleFilter, whistle1[v], whistle2[v], vr.whistleIn[lastWhistle], 0.015f, vr.whistleBand[lastWhistle],
                   vr.whistleLow[lastWhistle]);
         for (int j = 0; j < 4; ++j)
         {
             const int last = j < 3 ? lastGlass : lastHollow;
             if (last >= 0)
-                keep (*bank[j], bank1[j], bank2[j], j < 3 ? vr.glassIn[last] : vr.excitation[last], filterDamping[j],
+                keep (*bank[v][j], bank1[v][j], bank2[v][j], j < 3 ? vr.glassIn[last] : vr.excitation[last], filterDamping[j],
                       vr.bankBand[4 * last + j], vr.bankLow[4 * last + j]);
         }
 
