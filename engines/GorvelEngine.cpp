@@ -80,13 +80,9 @@ struct Lanes
     typedef double Doubles __attribute__ ((vector_size (8 * W)));
     typedef float Floats __attribute__ ((vector_size (4 * W)));
 
-    static Floats load (const float* p) noexcept
-    {
-        Floats f;
-        std::memcpy (&f, p, sizeof (f));
-        return f;
-    }
-    static void store (float* p, Floats f) noexcept { std::memcpy (p, &f, sizeof (f)); }
+    // By reference: eight floats are an AVX vector, which a function compiled without AVX must not return.
+    static void load (Floats& f, const float* p) noexcept { std::memcpy (&f, p, sizeof (f)); }
+    static void store (float* p, const Floats& f) noexcept { std::memcpy (p, &f, sizeof (f)); }
 };
 
 // fastSin of twoPi * turns[i .. i + W - 1]: fastSinInRange's operations on W lanes, or fastSin itself for
@@ -95,7 +91,9 @@ template <int W>
 [[gnu::always_inline]] inline void sinOfTurnsAt (const float* turns, float* out, int i) noexcept
 {
     using L = Lanes<W>;
-    const typename L::Floats a = twoPi * L::load (turns + i);
+    typename L::Floats a;
+    L::load (a, turns + i);
+    a = twoPi * a;
     bool inRange = true;
     for (int l = 0; l < W; ++l)
         inRange &= inFastSinRange (a[l]);
@@ -146,7 +144,7 @@ void sinOfTurns (const float* turns, float* out, int from, int n, bool avx) noex
 }
 
 // DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
-void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
+[[gnu::always_inline]] inline void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
 {
     const auto size = (std::int32_t) line.buffer.size();
     if (size < 4)
@@ -251,7 +249,18 @@ template <int W>
 [[gnu::always_inline]] inline void storeBank (float* bank, int i, const typename Lanes<W>::Floats (&f)[4]) noexcept
 {
     using F = typename Lanes<W>::Floats;
-    if constexpr (W == 4)
+    if constexpr (W == 8)
+    {
+        Lanes<4>::Floats low[4], high[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            low[j] = __builtin_shufflevector (f[j], f[j], 0, 1, 2, 3);
+            high[j] = __builtin_shufflevector (f[j], f[j], 4, 5, 6, 7);
+        }
+        storeBank<4> (bank, i, low);
+        storeBank<4> (bank, i + 4, high);
+    }
+    else if constexpr (W == 4)
     {
         const F t0 = __builtin_shufflevector (f[0], f[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (f[2], f[3], 0, 4, 1, 5);
         const F t2 = __builtin_shufflevector (f[0], f[1], 2, 6, 3, 7), t3 = __builtin_shufflevector (f[2], f[3], 2, 6, 3, 7);
@@ -279,7 +288,11 @@ template <int W>
     using L = Lanes<W>;
     typename L::Doubles x[numFilters];
     for (int j = 0; j < numFilters; ++j)
-        x[j] = __builtin_convertvector (L::load (rows.tanArg[j] + i), typename L::Doubles);
+    {
+        typename L::Floats f;
+        L::load (f, rows.tanArg[j] + i);
+        x[j] = __builtin_convertvector (f, typename L::Doubles);
+    }
     const auto c = filterCoefficients (x);
 
     const auto put = [i] (const typename L::Doubles (&v)[numFilters], float* bank, float* whistle) noexcept
@@ -295,6 +308,7 @@ template <int W>
     put (c.g2h, rows.bankG2h, rows.whistle.g2h);
 }
 
+// W samples at a time (two or more vectors of them, so that their divisions overlap), then single samples.
 template <int W>
 [[gnu::always_inline]] inline void filterCoefficientsLoop (const FilterRows& rows, int from, int n) noexcept
 {
@@ -308,7 +322,7 @@ template <int W>
 #if HV_GORVEL_AVX
 __attribute__ ((target ("avx"))) void filterCoefficientsAvx (const FilterRows& rows, int from, int n) noexcept
 {
-    filterCoefficientsLoop<4> (rows, from, n);
+    filterCoefficientsLoop<8> (rows, from, n);
 }
 #endif
 
@@ -431,6 +445,15 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 {
     if (n <= 0)
         return;
+#if HV_GORVEL_AVX
+    if (avxPath)
+        return processRunAvx (left, right, n, rows);
+#endif
+    passesForRun (left, right, n, rows);
+}
+
+[[gnu::always_inline]] inline void GorvelEngine::passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept
+{
     // After a reset inside the run, the voices' passes start again from the sample after it.
     modulatorsForRun (n, rows);
     rowsForRun (n, rows);
@@ -441,7 +464,7 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
     }
 }
 
-void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
 {
     const float fs = sampleRate;
     auto& airNoise = voices[0].noise;
@@ -496,7 +519,7 @@ void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
     leftLfo = run.lfo[0][n - 1];
 }
 
-void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
 {
     static constexpr int rowOf[] = { Row::input, Row::deepres, Row::swirl, Row::turbulence, Row::gurgle, Row::blow,
                                      Row::airflow, Row::subblow, Row::glassres, Row::hollowbass, Row::whistle,
@@ -533,7 +556,7 @@ void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
     }
 }
 
-void GorvelEngine::voicesInputForRun (const float* left, const float* right, int from, int n) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::voicesInputForRun (const float* left, const float* right, int from, int n) noexcept
 {
     const float fs = sampleRate;
     const auto& c = coefficients;
@@ -669,7 +692,7 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
 
 // The five filters' coefficients for a run: their cutoffs and tan arguments as svfCoefficients has them
 // (floats, four samples at a time), then the double part two samples at a time.
-void GorvelEngine::filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept
 {
     const float fs = sampleRate, highest = 0.45f * fs;
     constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
@@ -696,7 +719,7 @@ void GorvelEngine::filterCoefficientsForRun (VoiceRun& vr, int from, int n) noex
 
 // The loops and the filters that feed back, sample by sample; what they feed is worked after them.
 // One voice at a time, so that each voice's states stay in registers.
-void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
 {
     const auto& rw = run.rows;
 
@@ -910,7 +933,7 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
 }
 
 // Tone, echo and the DC blocker: the echo is at least 10 ms, but a low sample rate makes that shorter than a run.
-void GorvelEngine::echoForRun (int from, int n) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::echoForRun (int from, int n) noexcept
 {
     const auto& rw = run.rows;
     for (int v = 0; v < 2; ++v)
@@ -936,7 +959,7 @@ void GorvelEngine::echoForRun (int from, int n) noexcept
     }
 }
 
-int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
+[[gnu::always_inline]] inline int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
 {
     loopsAndFiltersForRun (from, n, rows);
 
@@ -1056,3 +1079,11 @@ void GorvelEngine::publishLevels() noexcept
 {
     telemetry.levels[2].exchange (resonancePeak);
 }
+
+#if HV_GORVEL_AVX
+// Every pass again, compiled for AVX: the compiler's vectorised loops run on eight floats at once.
+__attribute__ ((target ("avx"))) void GorvelEngine::processRunAvx (float* left, float* right, int n, SmoothedRun rows) noexcept
+{
+    passesForRun (left, right, n, rows);
+}
+#endif

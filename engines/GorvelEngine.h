@@ -75,6 +75,7 @@ private:
 
     void beginBlock (bool screamSwitch, bool pressureSwitch) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
+    void processRunAvx (float* left, float* right, int n, SmoothedRun rows) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
@@ -82,6 +83,7 @@ private:
     // A run is worked in passes: the modulators and the noise for every sample first, then from `from` on
     // everything the voices need that does not depend on the loops and the filters, then the loops and the
     // filters sample by sample, then drive, echo and output stage.
+    void passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
     void modulatorsForRun (int n, SmoothedRun rows) noexcept;
     void rowsForRun (int n, SmoothedRun rows) noexcept;
     void voicesInputForRun (const float* left, const float* right, int from, int n) noexcept;
