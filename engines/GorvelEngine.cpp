@@ -668,12 +668,16 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
     }
 
     // Both voices' sub phases in one loop, so that their chains overlap.
+    // Their steps first, four at a time: the division stays off the chains.
+    for (int v = 0; v < 2; ++v)
+        for (int i = from; i < n; ++i)
+            run.voice[v].subPhase[i] = 0.5f * run.voice[v].fres[i] / fs;
     float subPhase[2] { voices[0].subPhase, voices[1].subPhase };
     for (int i = from; i < n; ++i)
         if (rw[runSubblow][i] > stageThreshold)
             for (int v = 0; v < 2; ++v)
             {
-                subPhase[v] = wrapStep (subPhase[v] + 0.5f * run.voice[v].fres[i] / fs);
+                subPhase[v] = wrapStep (subPhase[v] + run.voice[v].subPhase[i]);
                 run.voice[v].subPhase[i] = subPhase[v];
             }
     for (int v = 0; v < 2; ++v)
@@ -932,30 +936,32 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
     }
 }
 
-// Tone, echo and the DC blocker: the echo is at least 10 ms, but a low sample rate makes that shorter than a run.
+// Tone, echo and the DC blocker, both voices in one loop so that their chains overlap: the echo is at least
+// 10 ms, but a low sample rate makes that shorter than a run.
 [[gnu::always_inline]] inline void GorvelEngine::echoForRun (int from, int n) noexcept
 {
     const auto& rw = run.rows;
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        auto& vr = run.voice[v];
-        const LineAccess echoLine { voice.echoLine, discardedWrite };
-        float toneLowpass = voice.toneLowpass, echoLowpass = voice.echoLowpass;
-        DcBlocker dcBlocker = voice.dcBlocker;
-        for (int i = from; i < n; ++i)
+    const LineAccess echoLine[2] { { voices[0].echoLine, discardedWrite }, { voices[1].echoLine, discardedWrite } };
+    float toneLowpass[2] { voices[0].toneLowpass, voices[1].toneLowpass };
+    float echoLowpass[2] { voices[0].echoLowpass, voices[1].echoLowpass };
+    DcBlocker dcBlocker[2] { voices[0].dcBlocker, voices[1].dcBlocker };
+    for (int i = from; i < n; ++i)
+        for (int v = 0; v < 2; ++v)
         {
-            onePoleStep (toneLowpass, vr.driven[i], rw[runToneDamp][i]);
+            auto& vr = run.voice[v];
+            onePoleStep (toneLowpass[v], vr.driven[i], rw[runToneDamp][i]);
 
             // The echo keeps a little feedback even when it is not heard.
-            onePoleStep (echoLowpass, echoLine.read (vr.echo, i), rw[runEchoDamp][i]);
-            echoLine.write (vr.echo, i, finiteOrZero (toneLowpass + echoLowpass * (0.2f + 0.65f * rw[runHollowecho][i])));
-            const float y = toneLowpass + echoLowpass * rw[runHollowecho][i];
-            vr.wet[i] = dcBlocker.process (y);
+            onePoleStep (echoLowpass[v], echoLine[v].read (vr.echo, i), rw[runEchoDamp][i]);
+            echoLine[v].write (vr.echo, i, finiteOrZero (toneLowpass[v] + echoLowpass[v] * (0.2f + 0.65f * rw[runHollowecho][i])));
+            const float y = toneLowpass[v] + echoLowpass[v] * rw[runHollowecho][i];
+            vr.wet[i] = dcBlocker[v].process (y);
         }
-        voice.toneLowpass = toneLowpass;
-        voice.echoLowpass = echoLowpass;
-        voice.dcBlocker = dcBlocker;
+    for (int v = 0; v < 2; ++v)
+    {
+        voices[v].toneLowpass = toneLowpass[v];
+        voices[v].echoLowpass = echoLowpass[v];
+        voices[v].dcBlocker = dcBlocker[v];
     }
 }
 
