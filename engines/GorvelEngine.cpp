@@ -455,8 +455,8 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 [[gnu::always_inline]] inline void GorvelEngine::passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
     // After a reset inside the run, the voices' passes start again from the sample after it.
-    modulatorsForRun (n, rows);
     rowsForRun (n, rows);
+    modulatorsForRun (n, rows);
     for (int from = 0; from < n;)
     {
         voicesInputForRun (left, right, from, n);
@@ -467,24 +467,27 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 [[gnu::always_inline]] inline void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
 {
     const float fs = sampleRate;
+    const auto& rw = run.rows;
     auto& airNoise = voices[0].noise;
+
+    // What the chains below only read, first, so that its division stays off them.
+    for (int i = 0; i < n; ++i)
+        run.gurgleChance[i] = 7.0f * rw[runGurgle][i] / fs;
 
     for (int i = 0; i < n; ++i)
     {
-        const float* p = rows.at (i);
-        const float turbulence = p[Row::turbulence];
+        const float turbulence = rw[runTurbulence][i];
 
         jitter += (0.5f * lfoNoise.uniform (-1.0f, 1.0f) - jitter) * 0.0005f * (1.0f + 20.0f * turbulence);
 
-        lfoPhase += (1.0f + 0.75f * turbulence * jitter) * p[Row::pulserate] / fs;
+        lfoPhase += (1.0f + 0.75f * turbulence * jitter) * rows.at (i)[Row::pulserate] / fs;
         if (lfoPhase >= 1.0f)
         {
             lfoPhase = wrapPhase (lfoPhase);
             lfoNoise.uniform (-1.0f, 1.0f); // unused, but the jitter draws that follow depend on it
         }
         run.lfoPhase[0][i] = lfoPhase;
-        run.lfoPhase[1][i] = wrapStep (lfoPhase + 0.35f * p[Row::spread]);
-        run.lfoOffset[i] = 0.3f * turbulence * jitter;
+        run.lfoOffset[i] = jitter; // scaled below
 
         const float walkRate = 30.0f * turbulence + 3.0f;
         if (--walkCountdown <= 0)
@@ -503,10 +506,15 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
         run.walk[1][i] = -walkValue;
 
         const float burstDraw = gurgleNoise.uniform (0.0f, 1.0f);
-        run.gurgleHit[i] = 7.0f * p[Row::gurgle] / fs > burstDraw;
+        run.gurgleHit[i] = run.gurgleChance[i] > burstDraw;
 
         // Both voices draw the same air noise (same seed), so the right voice's is a copy of the left's.
         run.airNoise[i] = airNoise.uniform (-1.0f, 1.0f);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        run.lfoPhase[1][i] = wrapStep (run.lfoPhase[0][i] + 0.35f * rw[runSpread][i]);
+        run.lfoOffset[i] = 0.3f * rw[runTurbulence][i] * run.lfoOffset[i];
     }
     voices[1].noise = airNoise;
 

@@ -80,7 +80,7 @@ private:
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
-    // A run is worked in passes: the modulators and the noise for every sample first, then from `from` on
+    // A run is worked in passes: the rows, the modulators and the noise for every sample first, then from `from` on
     // everything the voices need that does not depend on the loops and the filters, then the loops and the
     // filters sample by sample, then drive, echo and output stage.
     void passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
@@ -124,7 +124,7 @@ private:
         float rows[numRunRows][maxRunLength];
         float lfo[2][maxRunLength], walk[2][maxRunLength];
         float lfoPhase[2][maxRunLength], lfoOffset[maxRunLength];
-        float airNoise[maxRunLength], airBand[maxRunLength], gurgleLift[maxRunLength];
+        float airNoise[maxRunLength], airBand[maxRunLength], gurgleChance[maxRunLength], gurgleLift[maxRunLength];
         bool gurgleHit[maxRunLength];
         VoiceRun voice[2];
     };
