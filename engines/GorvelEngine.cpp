@@ -55,22 +55,19 @@ inline float maxOf (float a, float b) noexcept { return b > a ? b : a; }
 
 inline float clampUnit (float x) noexcept { return minOf (maxOf (x, -1.0f), 1.0f); }
 
-#if defined(__SSE2__)
-// softSaturate on four samples at once, with the same operations: the clamp as max then min, which pass
-// a NaN through as softSaturate's selects do (GCC does not vectorise those selects by itself).
-inline __m128 softSaturate4 (__m128 v) noexcept
+// softSaturate in place on a vector of floats (GCC's vector extensions, __m128 included) with
+// softSaturateVector's operations: the clamp as max then min (maxps and minps keep their second operand where
+// either is NaN, so a NaN passes through as softSaturate's selects let it), which compiles to two
+// instructions. In place, because a function compiled without AVX must not return an AVX vector.
+template <typename F>
+[[gnu::always_inline]] inline void softSaturateLanes (F& v) noexcept
 {
-    const __m128 u = _mm_min_ps (_mm_set1_ps (4.5f), _mm_max_ps (_mm_set1_ps (-4.5f), v));
-    const __m128 u2 = _mm_mul_ps (u, u);
-    return _mm_div_ps (_mm_mul_ps (u, _mm_add_ps (u2, _mm_set1_ps (27.0f))),
-                       _mm_add_ps (_mm_mul_ps (_mm_set1_ps (9.0f), u2), _mm_set1_ps (27.0f)));
+    const F low = F {} - 4.5f, high = F {} + 4.5f;
+    F u = low > v ? low : v;
+    u = high < u ? high : u;
+    const F u2 = u * u;
+    v = u * (u2 + 27.0f) / (9.0f * u2 + 27.0f);
 }
-
-inline __m128 above (__m128 x, float threshold, __m128 value) noexcept
-{
-    return _mm_and_ps (_mm_cmpgt_ps (x, _mm_set1_ps (threshold)), value);
-}
-#endif
 
 // Lanes of W doubles or floats (GCC's vector extensions): one formula for the SSE2 path (W = 2), the AVX
 // path (W = 4) and single samples (W = 1), each lane computed with the same operations in the same order.
@@ -449,9 +446,10 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
     if (avxPath)
         return processRunAvx (left, right, n, rows);
 #endif
-    passesForRun (left, right, n, rows);
+    passesForRun<4> (left, right, n, rows);
 }
 
+template <int W>
 [[gnu::always_inline]] inline void GorvelEngine::passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
     // After a reset inside the run, the voices' passes start again from the sample after it.
@@ -460,7 +458,7 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
     for (int from = 0; from < n;)
     {
         voicesInputForRun (left, right, from, n);
-        from = voicesForRun (left, right, from, n, rows);
+        from = voicesForRun<W> (left, right, from, n, rows);
     }
 }
 
@@ -763,7 +761,8 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 
             const float excitationL = run.voice[0].excitation[i], excitationR = run.voice[1].excitation[i];
             const __m128 gain = _mm_set_ps (-loopGain, loopGain, -loopGain, loopGain);
-            const __m128 y = softSaturate4 (_mm_add_ps (_mm_mul_ps (gain, damp), _mm_set_ps (excitationR, excitationR, excitationL, excitationL)));
+            __m128 y = _mm_add_ps (_mm_mul_ps (gain, damp), _mm_set_ps (excitationR, excitationR, excitationL, excitationL));
+            softSaturateLanes (y);
             const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (y, y), _mm_setzero_ps());
             float out[4], kept[4];
             _mm_storeu_ps (out, y);
@@ -973,32 +972,82 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
     }
 }
 
+// The drive stage on W samples at a time, with the scalar loop's operations in its order; returns where the
+// scalar loop goes on.
+template <int W>
+[[gnu::always_inline]] inline int GorvelEngine::driveForRun (VoiceRun& vr, int i, int n) noexcept
+{
+    using L = Lanes<W>;
+    using F = typename L::Floats;
+    const auto& rw = run.rows;
+    const F zero {};
+    for (; i + W <= n; i += W)
+    {
+        F hollowbass, whistle, glassres, overdrive, hollowBand, whistleBand, glassSum, res, sub;
+        L::load (hollowbass, rw[runHollowbass] + i);
+        L::load (whistle, rw[runWhistle] + i);
+        L::load (glassres, rw[runGlassres] + i);
+        L::load (overdrive, rw[runOverdrive] + i);
+        L::load (hollowBand, vr.hollowBand + i);
+        L::load (whistleBand, vr.whistleBand + i);
+        L::load (glassSum, vr.glassSum + i);
+        L::load (res, vr.res + i);
+        L::load (sub, vr.sub + i);
+        F whistleOut = whistleBand * 0.015f * 20.0f;
+        softSaturateLanes (whistleOut);
+        const F hollow = hollowbass > stageThreshold ? hollowBand * 0.06f * hollowbass * 6.0f : zero;
+        whistleOut = whistle > stageThreshold ? whistleOut * whistle : zero;
+        const F glass = glassres > stageThreshold ? 0.003f * glassSum * 30.0f * glassres : zero;
+        F driven = (glass + hollow + res + whistleOut + sub) * (1.0f + 10.0f * overdrive);
+        softSaturateLanes (driven);
+        L::store (vr.driven + i, driven / (1.0f + 1.5f * overdrive));
+    }
+    return i;
+}
+
+// The output stage on W samples at a time, as outputStage; clears allFinite if any output is not finite.
+template <int W>
+[[gnu::always_inline]] inline int GorvelEngine::outputForRun (VoiceRun& vr, int i, int n, bool& allFinite) noexcept
+{
+    using L = Lanes<W>;
+    using F = typename L::Floats;
+    const auto& rw = run.rows;
+    const F floor = F {} + 0.05f;
+    auto finite = floor == floor;
+    for (; i + W <= n; i += W)
+    {
+        F dry, wet, ceiling, mix, output;
+        L::load (dry, vr.x + i);
+        L::load (wet, vr.wet + i);
+        L::load (ceiling, rw[runCeiling] + i);
+        L::load (mix, rw[runMix] + i);
+        L::load (output, rw[runOutput] + i);
+        // maxNumber (ceiling, 0.05): a NaN ceiling gives 0.05.
+        const F lim = ceiling > floor ? ceiling : floor;
+        F out = (dry + (wet - dry) * mix) * output / lim;
+        softSaturateLanes (out);
+        out = lim * out;
+        L::store (vr.output + i, out);
+        finite &= out - out == F {};
+    }
+    for (int l = 0; l < W; ++l)
+        allFinite &= finite[l] != 0;
+    return i;
+}
+
+template <int W>
 [[gnu::always_inline]] inline int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
 {
     loopsAndFiltersForRun (from, n, rows);
 
-    // Drive and output stage: no feedback, so four samples at a time.
+    // Drive and output stage: no feedback, so four or eight samples at a time.
     const auto& rw = run.rows;
     for (int v = 0; v < 2; ++v)
     {
         auto& vr = run.voice[v];
         int i = from;
 #if defined(__SSE2__)
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 hollowbass = _mm_loadu_ps (rw[runHollowbass] + i), whistle = _mm_loadu_ps (rw[runWhistle] + i);
-            const __m128 glassres = _mm_loadu_ps (rw[runGlassres] + i), overdrive = _mm_loadu_ps (rw[runOverdrive] + i);
-            const __m128 hollow = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (vr.hollowBand + i), _mm_set1_ps (0.06f)), hollowbass), _mm_set1_ps (6.0f));
-            const __m128 whistleOut = _mm_mul_ps (softSaturate4 (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (vr.whistleBand + i), _mm_set1_ps (0.015f)), _mm_set1_ps (20.0f))), whistle);
-            const __m128 glass = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.003f), _mm_loadu_ps (vr.glassSum + i)), _mm_set1_ps (30.0f)), glassres);
-            __m128 sum = _mm_add_ps (above (glassres, stageThreshold, glass), above (hollowbass, stageThreshold, hollow));
-            sum = _mm_add_ps (sum, _mm_loadu_ps (vr.res + i));
-            sum = _mm_add_ps (sum, above (whistle, stageThreshold, whistleOut));
-            sum = _mm_add_ps (sum, _mm_loadu_ps (vr.sub + i));
-            const __m128 drive = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (10.0f), overdrive));
-            const __m128 makeUp = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (1.5f), overdrive));
-            _mm_storeu_ps (vr.driven + i, _mm_div_ps (softSaturate4 (_mm_mul_ps (sum, drive)), makeUp));
-        }
+        i = driveForRun<W> (vr, i, n);
 #endif
         for (; i < n; ++i)
         {
@@ -1019,18 +1068,7 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
         auto& vr = run.voice[v];
         int i = from;
 #if defined(__SSE2__)
-        __m128 finite = _mm_castsi128_ps (_mm_set1_epi32 (-1));
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 dry = _mm_loadu_ps (vr.x + i), wet = _mm_loadu_ps (vr.wet + i);
-            // maxNumber (ceiling, 0.05): maxps returns its second operand when the first is NaN.
-            const __m128 lim = _mm_max_ps (_mm_loadu_ps (rw[runCeiling] + i), _mm_set1_ps (0.05f));
-            const __m128 mixed = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (wet, dry), _mm_loadu_ps (rw[runMix] + i)));
-            const __m128 out = _mm_mul_ps (lim, softSaturate4 (_mm_div_ps (_mm_mul_ps (mixed, _mm_loadu_ps (rw[runOutput] + i)), lim)));
-            _mm_storeu_ps (vr.output + i, out);
-            finite = _mm_and_ps (finite, _mm_cmpeq_ps (_mm_sub_ps (out, out), _mm_setzero_ps()));
-        }
-        allFinite &= _mm_movemask_ps (finite) == 0xf;
+        i = outputForRun<W> (vr, i, n, allFinite);
 #endif
         for (; i < n; ++i)
         {
@@ -1098,6 +1136,6 @@ void GorvelEngine::publishLevels() noexcept
 // Every pass again, compiled for AVX: the compiler's vectorised loops run on eight floats at once.
 __attribute__ ((target ("avx"))) void GorvelEngine::processRunAvx (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    passesForRun (left, right, n, rows);
+    passesForRun<8> (left, right, n, rows);
 }
 #endif

@@ -83,17 +83,25 @@ private:
     // A run is worked in passes: the rows, the modulators and the noise for every sample first, then from `from` on
     // everything the voices need that does not depend on the loops and the filters, then the loops and the
     // filters sample by sample, then drive, echo and output stage.
+    // W: the floats a vector holds on the path (4 with SSE2, 8 with AVX).
+    template <int W>
     void passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
     void modulatorsForRun (int n, SmoothedRun rows) noexcept;
     void rowsForRun (int n, SmoothedRun rows) noexcept;
     void voicesInputForRun (const float* left, const float* right, int from, int n) noexcept;
     // Returns where the run continues: n, or the sample after one whose output was not finite (the engine reset).
+    template <int W>
     int voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept;
     void loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept;
     void echoForRun (int from, int n) noexcept;
 
     struct VoiceRun;
     void filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept;
+    // Drive and output stage W samples at a time; both return where a scalar loop goes on.
+    template <int W>
+    int driveForRun (VoiceRun& vr, int i, int n) noexcept;
+    template <int W>
+    int outputForRun (VoiceRun& vr, int i, int n, bool& allFinite) noexcept;
 
     struct VoiceRun
     {
