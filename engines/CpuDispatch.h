@@ -23,7 +23,9 @@ namespace detail
     inline bool supportsAvx() noexcept
     {
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-        // Also false when the operating system does not save the 256-bit registers.
+        // Also false when the operating system does not save the 256-bit registers. The init makes the
+        // answer right even before the runtime's own constructors have run.
+        __builtin_cpu_init();
         return __builtin_cpu_supports ("avx") != 0;
 #else
         return false;
