@@ -11,7 +11,7 @@
     #include <emmintrin.h>
 #endif
 
-// The hot double passes also come compiled for AVX (no FMA: the same results), taken where the CPU has it.
+// Every pass also comes compiled for AVX (no FMA: the same results), taken where the CPU has it.
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
     #define HV_GORVEL_AVX 1
 #else
@@ -69,8 +69,8 @@ template <typename F>
     v = u * (u2 + 27.0f) / (9.0f * u2 + 27.0f);
 }
 
-// Lanes of W doubles or floats (GCC's vector extensions): one formula for the SSE2 path (W = 2), the AVX
-// path (W = 4) and single samples (W = 1), each lane computed with the same operations in the same order.
+// Vectors of W doubles or floats (GCC's vector extensions): one formula for every width the two paths use and
+// for single samples (W = 1), each lane computed with the same operations in the same order.
 template <int W>
 struct Lanes
 {
@@ -305,7 +305,7 @@ template <int W>
     put (c.g2h, rows.bankG2h, rows.whistle.g2h);
 }
 
-// W samples at a time (two or more vectors of them, so that their divisions overlap), then single samples.
+// W samples at a time (with AVX two vectors of four, so that their divisions overlap), then single samples.
 template <int W>
 [[gnu::always_inline]] inline void filterCoefficientsLoop (const FilterRows& rows, int from, int n) noexcept
 {
@@ -674,7 +674,7 @@ template <int W>
     }
 
     // Both voices' sub phases in one loop, so that their chains overlap.
-    // Their steps first, four at a time: the division stays off the chains.
+    // Their steps first, in a vectorised loop: the division stays off the chains.
     for (int v = 0; v < 2; ++v)
         for (int i = from; i < n; ++i)
             run.voice[v].subPhase[i] = 0.5f * run.voice[v].fres[i] / fs;
@@ -701,7 +701,7 @@ template <int W>
 }
 
 // The five filters' coefficients for a run: their cutoffs and tan arguments as svfCoefficients has them
-// (floats, four samples at a time), then the double part two samples at a time.
+// (floats, a vector at a time), then the double part two (SSE2) or eight (AVX) samples at a time.
 [[gnu::always_inline]] inline void GorvelEngine::filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept
 {
     const float fs = sampleRate, highest = 0.45f * fs;
@@ -728,7 +728,6 @@ template <int W>
 }
 
 // The loops and the filters that feed back, sample by sample; what they feed is worked after them.
-// One voice at a time, so that each voice's states stay in registers.
 [[gnu::always_inline]] inline void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
 {
     const auto& rw = run.rows;

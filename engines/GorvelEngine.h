@@ -80,10 +80,10 @@ private:
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
-    // A run is worked in passes: the rows, the modulators and the noise for every sample first, then from `from` on
-    // everything the voices need that does not depend on the loops and the filters, then the loops and the
-    // filters sample by sample, then drive, echo and output stage.
-    // W: the floats a vector holds on the path (4 with SSE2, 8 with AVX).
+    // A run is worked in passes: the rows, the modulators and the noise for every sample first, then from `from`
+    // on everything the voices need that does not depend on the loops and the filters, then the loops and the
+    // filters sample by sample, then drive, echo and output stage. W: the floats a vector holds on the path
+    // (4 with SSE2, 8 with AVX).
     template <int W>
     void passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
     void modulatorsForRun (int n, SmoothedRun rows) noexcept;
@@ -108,7 +108,7 @@ private:
         float x[maxRunLength], envelope[maxRunLength], fres[maxRunLength], excitation[maxRunLength];
         float whistleIn[maxRunLength], subPhase[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
         float delay[maxRunLength]; // scratch for the taps
-        float tanArg[5][maxRunLength]; // the filters' tan arguments
+        float tanArg[5][maxRunLength]; // the five resonant filters' tan arguments
         float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
         float whistleLow[maxRunLength];
         float driven[maxRunLength], wet[maxRunLength], output[maxRunLength];
@@ -154,7 +154,7 @@ private:
     float gurgleDecay = 1.0f;
     Coefficients coefficients;
 
-    // Whether the double passes run on AVX, chosen at prepare.
+    // Whether runs take the AVX path, chosen at prepare.
     bool avxPath = false;
 
     // The walk's glide coefficient, kept until its rate or the sample rate changes.
