@@ -4,17 +4,33 @@
 
 namespace
 {
+// Every optional stage on, both switches on, the strongest modulation.
+const BenchSettings worstCase { { "hollowbass", 1.0f }, { "whistle", 1.0f }, { "subblow", 1.0f }, { "glassres", 1.0f },
+                                { "overdrive", 1.0f }, { "hollowecho", 1.0f }, { "morphjuice", 0.5f }, { "scream", 1.0f },
+                                { "pressurebtn", 1.0f }, { "turbulence", 1.0f }, { "swirl", 1.0f }, { "gurgle", 1.0f },
+                                { "airflow", 1.0f }, { "pulserate", 15.0f }, { "spread", 1.0f }, { "echotime", 400.0f } };
+
 void GorvelDefaults (benchmark::State& state) { renderEngineBlocks<GorvelEngine> (state, {}); }
 
-// Every optional stage on, both switches on, the strongest modulation.
-void GorvelWorstCase (benchmark::State& state)
+void GorvelWorstCase (benchmark::State& state) { renderEngineBlocks<GorvelEngine> (state, worstCase); }
+
+// Automation: the resonance ramps up and down a little every block, so the smoothing never rests and every
+// sample has rows of its own.
+void renderAutomatedBlocks (benchmark::State& state, const BenchSettings& settings)
 {
-    renderEngineBlocks<GorvelEngine> (state, { { "hollowbass", 1.0f }, { "whistle", 1.0f }, { "subblow", 1.0f }, { "glassres", 1.0f },
-                                               { "overdrive", 1.0f }, { "hollowecho", 1.0f }, { "morphjuice", 0.5f }, { "scream", 1.0f },
-                                               { "pressurebtn", 1.0f }, { "turbulence", 1.0f }, { "swirl", 1.0f }, { "gurgle", 1.0f },
-                                               { "airflow", 1.0f }, { "pulserate", 15.0f }, { "spread", 1.0f }, { "echotime", 400.0f } });
+    renderEngineBlocks<GorvelEngine> (state, settings, [] (auto& h, int block)
+    {
+        const int step = block % 200;
+        h.set ("deepres", 100.0f + 2.0f * (float) (step < 100 ? step : 200 - step));
+    });
 }
+
+void GorvelDefaultsAutomated (benchmark::State& state) { renderAutomatedBlocks (state, {}); }
+
+void GorvelWorstCaseAutomated (benchmark::State& state) { renderAutomatedBlocks (state, worstCase); }
 } // namespace
 
 BENCHMARK (GorvelDefaults);
 BENCHMARK (GorvelWorstCase);
+BENCHMARK (GorvelDefaultsAutomated);
+BENCHMARK (GorvelWorstCaseAutomated);

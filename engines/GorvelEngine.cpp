@@ -1,11 +1,21 @@
 #include "engines/GorvelEngine.h"
 
+#include "engines/CpuDispatch.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 #if defined(__SSE2__)
     #include <emmintrin.h>
+#endif
+
+// Every pass also comes compiled for AVX (no FMA: the same results), taken where the CPU has it.
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    #define HV_GORVEL_AVX 1
+#else
+    #define HV_GORVEL_AVX 0
 #endif
 
 namespace
@@ -45,77 +55,93 @@ inline float maxOf (float a, float b) noexcept { return b > a ? b : a; }
 
 inline float clampUnit (float x) noexcept { return minOf (maxOf (x, -1.0f), 1.0f); }
 
-#if defined(__SSE2__)
-// softSaturate on four samples at once, with the same operations: the clamp as max then min, which pass
-// a NaN through as softSaturate's selects do (GCC does not vectorise those selects by itself).
-inline __m128 softSaturate4 (__m128 v) noexcept
+// softSaturate in place on a vector of floats (GCC's vector extensions, __m128 included) with
+// softSaturateVector's operations: the clamp as max then min (maxps and minps keep their second operand where
+// either is NaN, so a NaN passes through as softSaturate's selects let it), which compiles to two
+// instructions. In place, because a function compiled without AVX must not return an AVX vector.
+template <typename F>
+[[gnu::always_inline]] inline void softSaturateLanes (F& v) noexcept
 {
-    const __m128 u = _mm_min_ps (_mm_set1_ps (4.5f), _mm_max_ps (_mm_set1_ps (-4.5f), v));
-    const __m128 u2 = _mm_mul_ps (u, u);
-    return _mm_div_ps (_mm_mul_ps (u, _mm_add_ps (u2, _mm_set1_ps (27.0f))),
-                       _mm_add_ps (_mm_mul_ps (_mm_set1_ps (9.0f), u2), _mm_set1_ps (27.0f)));
+    const F low = F {} - 4.5f, high = F {} + 4.5f;
+    F u = low > v ? low : v;
+    u = high < u ? high : u;
+    const F u2 = u * u;
+    v = u * (u2 + 27.0f) / (9.0f * u2 + 27.0f);
 }
 
-inline __m128 above (__m128 x, float threshold, __m128 value) noexcept
+// Vectors of W doubles or floats (GCC's vector extensions): one formula for every width the two paths use and
+// for single samples (W = 1), each lane computed with the same operations in the same order.
+template <int W>
+struct Lanes
 {
-    return _mm_and_ps (_mm_cmpgt_ps (x, _mm_set1_ps (threshold)), value);
-}
-#endif
+    typedef double Doubles __attribute__ ((vector_size (8 * W)));
+    typedef float Floats __attribute__ ((vector_size (4 * W)));
 
-// fastSin of twoPi * turns[i] for a run: two at a time with fastSin's own operations, in the same order;
-// a pair with an argument outside fastSin's polynomial range goes through fastSin itself.
-void sinOfTurns (const float* turns, float* out, int from, int n) noexcept
+    // By reference: eight floats are an AVX vector, which a function compiled without AVX must not return.
+    static void load (Floats& f, const float* p) noexcept { std::memcpy (&f, p, sizeof (f)); }
+    static void store (float* p, const Floats& f) noexcept { std::memcpy (p, &f, sizeof (f)); }
+};
+
+// fastSin of twoPi * turns[i .. i + W - 1]: fastSinInRange's operations on W lanes, or fastSin itself for
+// a group with an argument outside its polynomial range.
+template <int W>
+[[gnu::always_inline]] inline void sinOfTurnsAt (const float* turns, float* out, int i) noexcept
+{
+    using L = Lanes<W>;
+    typename L::Floats a;
+    L::load (a, turns + i);
+    a = twoPi * a;
+    bool inRange = true;
+    for (int l = 0; l < W; ++l)
+        inRange &= inFastSinRange (a[l]);
+    if (! inRange)
+    {
+        for (int l = 0; l < W; ++l)
+            out[i + l] = fastSin (a[l]);
+        return;
+    }
+
+    constexpr double tau = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
+    constexpr double shifter = 6755399441055744.0;
+    const typename L::Doubles x = __builtin_convertvector (a, typename L::Doubles);
+    typename L::Doubles r = x - ((x * (1.0 / tau) + shifter) - shifter) * tau;
+    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
+    const typename L::Doubles r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const typename L::Doubles p = (1.0 - r2 * (1.0 / 6.0)) + r4 * (1.0 / 120.0 - r2 * (1.0 / 5040.0))
+                                + r8 * ((1.0 / 362880.0 - r2 * (1.0 / 39916800.0)) + r4 * (1.0 / 6227020800.0));
+    L::store (out + i, __builtin_convertvector (r * p, typename L::Floats));
+}
+
+template <int W>
+[[gnu::always_inline]] inline void sinOfTurnsLoop (const float* turns, float* out, int from, int n) noexcept
 {
     int i = from;
-#if defined(__SSE2__)
-    for (; i + 2 <= n; i += 2)
-    {
-        const float a = twoPi * turns[i], b = twoPi * turns[i + 1];
-        if (! (std::fabs (a) <= 1.0e5f && std::fabs (b) <= 1.0e5f))
-        {
-            out[i] = fastSin (a);
-            out[i + 1] = fastSin (b);
-            continue;
-        }
-        constexpr double tau = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
-        constexpr double shifter = 6755399441055744.0;
-        const __m128d x = _mm_set_pd ((double) b, (double) a);
-        const __m128d whole = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (1.0 / tau)), _mm_set1_pd (shifter)), _mm_set1_pd (shifter));
-        __m128d r = _mm_sub_pd (x, _mm_mul_pd (whole, _mm_set1_pd (tau)));
-        const __m128d over = _mm_cmpgt_pd (r, _mm_set1_pd (halfPi));
-        r = _mm_or_pd (_mm_and_pd (over, _mm_sub_pd (_mm_set1_pd (pi), r)), _mm_andnot_pd (over, r));
-        const __m128d under = _mm_cmplt_pd (r, _mm_set1_pd (-halfPi));
-        r = _mm_or_pd (_mm_and_pd (under, _mm_sub_pd (_mm_set1_pd (-pi), r)), _mm_andnot_pd (under, r));
-        const __m128d r2 = _mm_mul_pd (r, r), r4 = _mm_mul_pd (r2, r2), r8 = _mm_mul_pd (r4, r4);
-        const __m128d low = _mm_sub_pd (_mm_set1_pd (1.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 6.0)));
-        const __m128d mid = _mm_mul_pd (r4, _mm_sub_pd (_mm_set1_pd (1.0 / 120.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 5040.0))));
-        const __m128d high = _mm_mul_pd (r8, _mm_add_pd (_mm_sub_pd (_mm_set1_pd (1.0 / 362880.0), _mm_mul_pd (r2, _mm_set1_pd (1.0 / 39916800.0))),
-                                                         _mm_mul_pd (r4, _mm_set1_pd (1.0 / 6227020800.0))));
-        const __m128 result = _mm_cvtpd_ps (_mm_mul_pd (r, _mm_add_pd (_mm_add_pd (low, mid), high)));
-        _mm_storel_pi (reinterpret_cast<__m64*> (out + i), result);
-    }
-#endif
+    for (; i + W <= n; i += W)
+        sinOfTurnsAt<W> (turns, out, i);
     for (; i < n; ++i)
-        out[i] = fastSin (twoPi * turns[i]);
+        sinOfTurnsAt<1> (turns, out, i);
 }
 
-// TptSvf::process split in two: its coefficients for a whole run (a loop the compiler vectorises),
-// then the same state update with them, sample by sample.
-// k is the damping of item i & kMask: one filter's (mask 0) or a bank's pattern of four (mask 3).
-inline void svfCoefficientsForRun (const float* cutoffHz, const float* k, int kMask, float sampleRate, int from, int n,
-                                   float* __restrict h, float* __restrict gh, float* __restrict g2h) noexcept
+#if HV_GORVEL_AVX
+__attribute__ ((target ("avx"))) void sinOfTurnsAvx (const float* turns, float* out, int from, int n) noexcept
 {
-    for (int i = from; i < n; ++i)
-    {
-        const auto c = svfCoefficients (cutoffHz[i], k[i & kMask], sampleRate);
-        h[i] = c.h;
-        gh[i] = c.gh;
-        g2h[i] = c.g2h;
-    }
+    sinOfTurnsLoop<4> (turns, out, from, n);
+}
+#endif
+
+// fastSin of twoPi * turns[i] for a run.
+void sinOfTurns (const float* turns, float* out, int from, int n, bool avx) noexcept
+{
+#if HV_GORVEL_AVX
+    if (avx)
+        return sinOfTurnsAvx (turns, out, from, n);
+#endif
+    (void) avx;
+    sinOfTurnsLoop<2> (turns, out, from, n);
 }
 
 // DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
-void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
+[[gnu::always_inline]] inline void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
 {
     const auto size = (std::int32_t) line.buffer.size();
     if (size < 4)
@@ -163,10 +189,141 @@ void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, i
     }
 }
 
-constexpr float silentLine[2] {};
+// A voice's five resonant filters: the three glass modes, the hollow filter and the whistle.
+constexpr int numFilters = 5;
+constexpr float filterDamping[numFilters] { 0.003f, 0.003f, 0.003f, 0.06f, 0.015f };
 
-// The dampings of the glass modes and the hollow filter, in the order of a voice's filter bank.
-constexpr float bankDamping[4] { 0.003f, 0.003f, 0.003f, 0.06f };
+// svfCoefficients' double part for a voice's five filters from their tan arguments pi fc / fs, in lanes of V
+// (double, or a vector of doubles, one sample a lane). One division serves all five: with p the product
+// of the five denominators, each 1 / dj is 1 / p times the other four. The denominators D^2 + N (N + k D)
+// lie within 5e8..2e11 for arguments up to 0.45 pi, so p (< 1e57) cannot overflow; each reciprocal is
+// within 8 roundings (2e-15 relative) of the divided one, far below the float rounding of the results.
+template <typename V>
+struct FilterCoefficients
+{
+    V h[numFilters], gh[numFilters], g2h[numFilters];
+};
+
+template <typename V>
+[[gnu::always_inline]] inline FilterCoefficients<V> filterCoefficients (const V (&x)[numFilters]) noexcept
+{
+    V n[numFilters], d[numFilters], den[numFilters];
+    for (int j = 0; j < numFilters; ++j)
+    {
+        // tanRatio's polynomial.
+        const V z = x[j] * x[j];
+        n[j] = x[j] * (135135.0 + z * (-17325.0 + z * (378.0 - z)));
+        d[j] = 135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z));
+        den[j] = d[j] * d[j] + n[j] * (n[j] + (double) filterDamping[j] * d[j]);
+    }
+
+    const V p01 = den[0] * den[1], p23 = den[2] * den[3], p0123 = p01 * p23;
+    const V r = 1.0 / (p0123 * den[4]);
+    const V r0123 = den[4] * r, r01 = p23 * r0123, r23 = p01 * r0123;
+    const V inverse[numFilters] { den[1] * r01, den[0] * r01, den[3] * r23, den[2] * r23, p0123 * r };
+
+    FilterCoefficients<V> c;
+    for (int j = 0; j < numFilters; ++j)
+    {
+        c.h[j] = d[j] * d[j] * inverse[j];
+        c.gh[j] = n[j] * d[j] * inverse[j];
+        c.g2h[j] = n[j] * n[j] * inverse[j];
+    }
+    return c;
+}
+
+// Where a voice's filter coefficients go: the bank's [4 i + filter] and the whistle's own rows.
+struct FilterRows
+{
+    const float (*tanArg)[GorvelEngine::maxRunLength];
+    float *bankH, *bankGh, *bankG2h;
+    GorvelEngine::SvfRun& whistle;
+};
+
+// One coefficient of the four bank filters for samples i .. i + W - 1, from filter-major lanes to the
+// bank's sample-major order.
+template <int W>
+[[gnu::always_inline]] inline void storeBank (float* bank, int i, const typename Lanes<W>::Floats (&f)[4]) noexcept
+{
+    using F = typename Lanes<W>::Floats;
+    if constexpr (W == 8)
+    {
+        Lanes<4>::Floats low[4], high[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            low[j] = __builtin_shufflevector (f[j], f[j], 0, 1, 2, 3);
+            high[j] = __builtin_shufflevector (f[j], f[j], 4, 5, 6, 7);
+        }
+        storeBank<4> (bank, i, low);
+        storeBank<4> (bank, i + 4, high);
+    }
+    else if constexpr (W == 4)
+    {
+        const F t0 = __builtin_shufflevector (f[0], f[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (f[2], f[3], 0, 4, 1, 5);
+        const F t2 = __builtin_shufflevector (f[0], f[1], 2, 6, 3, 7), t3 = __builtin_shufflevector (f[2], f[3], 2, 6, 3, 7);
+        Lanes<4>::store (bank + 4 * i, __builtin_shufflevector (t0, t1, 0, 1, 4, 5));
+        Lanes<4>::store (bank + 4 * i + 4, __builtin_shufflevector (t0, t1, 2, 3, 6, 7));
+        Lanes<4>::store (bank + 4 * i + 8, __builtin_shufflevector (t2, t3, 0, 1, 4, 5));
+        Lanes<4>::store (bank + 4 * i + 12, __builtin_shufflevector (t2, t3, 2, 3, 6, 7));
+    }
+    else if constexpr (W == 2)
+    {
+        const auto t0 = __builtin_shufflevector (f[0], f[1], 0, 2, 1, 3), t1 = __builtin_shufflevector (f[2], f[3], 0, 2, 1, 3);
+        Lanes<4>::store (bank + 4 * i, __builtin_shufflevector (t0, t1, 0, 1, 4, 5));
+        Lanes<4>::store (bank + 4 * i + 4, __builtin_shufflevector (t0, t1, 2, 3, 6, 7));
+    }
+    else
+    {
+        for (int j = 0; j < 4; ++j)
+            bank[4 * i + j] = f[j][0];
+    }
+}
+
+template <int W>
+[[gnu::always_inline]] inline void filterCoefficientsAt (const FilterRows& rows, int i) noexcept
+{
+    using L = Lanes<W>;
+    typename L::Doubles x[numFilters];
+    for (int j = 0; j < numFilters; ++j)
+    {
+        typename L::Floats f;
+        L::load (f, rows.tanArg[j] + i);
+        x[j] = __builtin_convertvector (f, typename L::Doubles);
+    }
+    const auto c = filterCoefficients (x);
+
+    const auto put = [i] (const typename L::Doubles (&v)[numFilters], float* bank, float* whistle) noexcept
+    {
+        typename L::Floats f[4];
+        for (int j = 0; j < 4; ++j)
+            f[j] = __builtin_convertvector (v[j], typename L::Floats);
+        storeBank<W> (bank, i, f);
+        L::store (whistle + i, __builtin_convertvector (v[4], typename L::Floats));
+    };
+    put (c.h, rows.bankH, rows.whistle.h);
+    put (c.gh, rows.bankGh, rows.whistle.gh);
+    put (c.g2h, rows.bankG2h, rows.whistle.g2h);
+}
+
+// W samples at a time (with AVX two vectors of four, so that their divisions overlap), then single samples.
+template <int W>
+[[gnu::always_inline]] inline void filterCoefficientsLoop (const FilterRows& rows, int from, int n) noexcept
+{
+    int i = from;
+    for (; i + W <= n; i += W)
+        filterCoefficientsAt<W> (rows, i);
+    for (; i < n; ++i)
+        filterCoefficientsAt<1> (rows, i);
+}
+
+#if HV_GORVEL_AVX
+__attribute__ ((target ("avx"))) void filterCoefficientsAvx (const FilterRows& rows, int from, int n) noexcept
+{
+    filterCoefficientsLoop<8> (rows, from, n);
+}
+#endif
+
+constexpr float silentLine[2] {};
 
 // A line as the sample loop sees it: never-prepared lines read silence and write nowhere that is heard.
 struct LineAccess
@@ -249,6 +406,7 @@ void GorvelEngine::Voice::reset() noexcept
 void GorvelEngine::prepare (double newSampleRate, int)
 {
     sampleRate = (float) newSampleRate;
+    avxPath = cpu::chosenPath() == cpu::Path::avx;
 
     // One period at 20 Hz, and an echo of 400 ms stretched by 25 % on the right.
     const int loopLength = std::max (8, 8 + (int) (sampleRate / 15.0f));
@@ -284,37 +442,50 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 {
     if (n <= 0)
         return;
+#if HV_GORVEL_AVX
+    if (avxPath)
+        return processRunAvx (left, right, n, rows);
+#endif
+    passesForRun<4> (left, right, n, rows);
+}
+
+template <int W>
+[[gnu::always_inline]] inline void GorvelEngine::passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept
+{
     // After a reset inside the run, the voices' passes start again from the sample after it.
-    modulatorsForRun (n, rows);
     rowsForRun (n, rows);
+    modulatorsForRun (n, rows);
     for (int from = 0; from < n;)
     {
         voicesInputForRun (left, right, from, n);
-        from = voicesForRun (left, right, from, n, rows);
+        from = voicesForRun<W> (left, right, from, n, rows);
     }
 }
 
-void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
 {
     const float fs = sampleRate;
+    const auto& rw = run.rows;
     auto& airNoise = voices[0].noise;
+
+    // What the chains below only read, first, so that its division stays off them.
+    for (int i = 0; i < n; ++i)
+        run.gurgleChance[i] = 7.0f * rw[runGurgle][i] / fs;
 
     for (int i = 0; i < n; ++i)
     {
-        const float* p = rows.at (i);
-        const float turbulence = p[Row::turbulence];
+        const float turbulence = rw[runTurbulence][i];
 
         jitter += (0.5f * lfoNoise.uniform (-1.0f, 1.0f) - jitter) * 0.0005f * (1.0f + 20.0f * turbulence);
 
-        lfoPhase += (1.0f + 0.75f * turbulence * jitter) * p[Row::pulserate] / fs;
+        lfoPhase += (1.0f + 0.75f * turbulence * jitter) * rows.at (i)[Row::pulserate] / fs;
         if (lfoPhase >= 1.0f)
         {
             lfoPhase = wrapPhase (lfoPhase);
             lfoNoise.uniform (-1.0f, 1.0f); // unused, but the jitter draws that follow depend on it
         }
         run.lfoPhase[0][i] = lfoPhase;
-        run.lfoPhase[1][i] = wrapStep (lfoPhase + 0.35f * p[Row::spread]);
-        run.lfoOffset[i] = 0.3f * turbulence * jitter;
+        run.lfoOffset[i] = jitter; // scaled below
 
         const float walkRate = 30.0f * turbulence + 3.0f;
         if (--walkCountdown <= 0)
@@ -333,23 +504,28 @@ void GorvelEngine::modulatorsForRun (int n, SmoothedRun rows) noexcept
         run.walk[1][i] = -walkValue;
 
         const float burstDraw = gurgleNoise.uniform (0.0f, 1.0f);
-        run.gurgleHit[i] = 7.0f * p[Row::gurgle] / fs > burstDraw;
+        run.gurgleHit[i] = run.gurgleChance[i] > burstDraw;
 
         // Both voices draw the same air noise (same seed), so the right voice's is a copy of the left's.
         run.airNoise[i] = airNoise.uniform (-1.0f, 1.0f);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        run.lfoPhase[1][i] = wrapStep (run.lfoPhase[0][i] + 0.35f * rw[runSpread][i]);
+        run.lfoOffset[i] = 0.3f * rw[runTurbulence][i] * run.lfoOffset[i];
     }
     voices[1].noise = airNoise;
 
     for (int v = 0; v < 2; ++v)
     {
-        sinOfTurns (run.lfoPhase[v], run.lfo[v], 0, n);
+        sinOfTurns (run.lfoPhase[v], run.lfo[v], 0, n, avxPath);
         for (int i = 0; i < n; ++i)
             run.lfo[v][i] = clampUnit (run.lfo[v][i] + run.lfoOffset[i]);
     }
     leftLfo = run.lfo[0][n - 1];
 }
 
-void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
 {
     static constexpr int rowOf[] = { Row::input, Row::deepres, Row::swirl, Row::turbulence, Row::gurgle, Row::blow,
                                      Row::airflow, Row::subblow, Row::glassres, Row::hollowbass, Row::whistle,
@@ -386,7 +562,7 @@ void GorvelEngine::rowsForRun (int n, SmoothedRun rows) noexcept
     }
 }
 
-void GorvelEngine::voicesInputForRun (const float* left, const float* right, int from, int n) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::voicesInputForRun (const float* left, const float* right, int from, int n) noexcept
 {
     const float fs = sampleRate;
     const auto& c = coefficients;
@@ -399,7 +575,8 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
         float gurgle = gurgleEnvelope;
         TptSvf air = voices[0].airFilter;
         // The air filter's cutoff only moves with its row, so its coefficients are mostly computed once.
-        float airCutoff = Coefficients::unset, h = 0.0f, gh = 0.0f, g2h = 0.0f;
+        float airCutoff = Coefficients::unset;
+        SvfCoefficients airCoefficients;
         float inputEnvelope[2] { voices[0].inputEnvelope, voices[1].inputEnvelope };
         float glassLowpass[2] { voices[0].glassLowpass, voices[1].glassLowpass };
 
@@ -413,10 +590,9 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
             if (! (rw[runAirCutoff][i] == airCutoff))
             {
                 airCutoff = rw[runAirCutoff][i];
-                constexpr float airDamping = 1.2f;
-                svfCoefficientsForRun (&airCutoff, &airDamping, 0, fs, 0, 1, &h, &gh, &g2h);
+                airCoefficients = svfCoefficients (airCutoff, 1.2f, fs);
             }
-            air.step (run.airNoise[i], { h, gh, g2h }, 1.2f);
+            air.step (run.airNoise[i], airCoefficients, 1.2f);
             run.airBand[i] = air.bp;
 
             const float glassres = rw[runGlassres][i];
@@ -449,7 +625,6 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
 
     const float pressureAir = pressureOn ? 0.04f : 0.0f, screamAir = screamOn ? 0.03f : 0.0f;
     const float screamGain = screamOn ? 2.0f : 1.0f;
-    constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
 
     bool hollowOn = false, whistleOn = false, glassOn = false;
     for (int i = from; i < n; ++i)
@@ -494,40 +669,28 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
         }
         tapsForRun (voice.echoLine, vr.delay, from, n, vr.echo);
 
-        if (whistleOn)
-        {
-            constexpr float whistleDamping = 0.015f;
-            for (int i = from; i < n; ++i)
-                vr.cutoff[i] = minOf (9000.0f, 8.0f * vr.fres[i]);
-            svfCoefficientsForRun (vr.cutoff, &whistleDamping, 0, fs, from, n, vr.whistle.h, vr.whistle.gh, vr.whistle.g2h);
-        }
-
-        if (glassOn || hollowOn)
-        {
-            for (int i = from; i < n; ++i)
-            {
-                for (int j = 0; j < 3; ++j)
-                    vr.bankCutoff[4 * i + j] = minOf (0.4f * fs, 2.0f * vr.fres[i] * modeRatios[j]);
-                vr.bankCutoff[4 * i + 3] = 0.5f * vr.fres[i];
-            }
-            svfCoefficientsForRun (vr.bankCutoff, bankDamping, 3, fs, 4 * from, 4 * n, vr.bankH, vr.bankGh, vr.bankG2h);
-        }
+        if (whistleOn || glassOn || hollowOn)
+            filterCoefficientsForRun (vr, from, n);
     }
 
     // Both voices' sub phases in one loop, so that their chains overlap.
+    // Their steps first, in a vectorised loop: the division stays off the chains.
+    for (int v = 0; v < 2; ++v)
+        for (int i = from; i < n; ++i)
+            run.voice[v].subPhase[i] = 0.5f * run.voice[v].fres[i] / fs;
     float subPhase[2] { voices[0].subPhase, voices[1].subPhase };
     for (int i = from; i < n; ++i)
         if (rw[runSubblow][i] > stageThreshold)
             for (int v = 0; v < 2; ++v)
             {
-                subPhase[v] = wrapStep (subPhase[v] + 0.5f * run.voice[v].fres[i] / fs);
+                subPhase[v] = wrapStep (subPhase[v] + run.voice[v].subPhase[i]);
                 run.voice[v].subPhase[i] = subPhase[v];
             }
     for (int v = 0; v < 2; ++v)
     {
         auto& vr = run.voice[v];
         voices[v].subPhase = subPhase[v];
-        sinOfTurns (vr.subPhase, vr.sub, from, n);
+        sinOfTurns (vr.subPhase, vr.sub, from, n, avxPath);
         for (int i = from; i < n; ++i)
         {
             const float subblow = rw[runSubblow][i];
@@ -537,9 +700,35 @@ void GorvelEngine::voicesInputForRun (const float* left, const float* right, int
     }
 }
 
+// The five filters' coefficients for a run: their cutoffs and tan arguments as svfCoefficients has them
+// (floats, a vector at a time), then the double part two (SSE2) or eight (AVX) samples at a time.
+[[gnu::always_inline]] inline void GorvelEngine::filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept
+{
+    const float fs = sampleRate, highest = 0.45f * fs;
+    constexpr float modeRatios[3] = { 2.76f, 5.4f, 8.93f };
+    for (int i = from; i < n; ++i)
+    {
+        const float fres = vr.fres[i];
+        const float cutoff[numFilters] { minOf (0.4f * fs, 2.0f * fres * modeRatios[0]), minOf (0.4f * fs, 2.0f * fres * modeRatios[1]),
+                                         minOf (0.4f * fs, 2.0f * fres * modeRatios[2]), 0.5f * fres, minOf (9000.0f, 8.0f * fres) };
+        for (int j = 0; j < numFilters; ++j)
+        {
+            const float atLeastTen = cutoff[j] >= 10.0f ? cutoff[j] : 10.0f;
+            const float fc = cutoff[j] > highest ? highest : atLeastTen;
+            vr.tanArg[j][i] = 3.1415927f * fc / fs;
+        }
+    }
+
+    const FilterRows rows { vr.tanArg, vr.bankH, vr.bankGh, vr.bankG2h, vr.whistle };
+#if HV_GORVEL_AVX
+    if (avxPath)
+        return filterCoefficientsAvx (rows, from, n);
+#endif
+    filterCoefficientsLoop<2> (rows, from, n);
+}
+
 // The loops and the filters that feed back, sample by sample; what they feed is worked after them.
-// One voice at a time, so that each voice's states stay in registers.
-void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
+[[gnu::always_inline]] inline void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
 {
     const auto& rw = run.rows;
 
@@ -571,7 +760,8 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
 
             const float excitationL = run.voice[0].excitation[i], excitationR = run.voice[1].excitation[i];
             const __m128 gain = _mm_set_ps (-loopGain, loopGain, -loopGain, loopGain);
-            const __m128 y = softSaturate4 (_mm_add_ps (_mm_mul_ps (gain, damp), _mm_set_ps (excitationR, excitationR, excitationL, excitationL)));
+            __m128 y = _mm_add_ps (_mm_mul_ps (gain, damp), _mm_set_ps (excitationR, excitationR, excitationL, excitationL));
+            softSaturateLanes (y);
             const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (y, y), _mm_setzero_ps());
             float out[4], kept[4];
             _mm_storeu_ps (out, y);
@@ -595,12 +785,11 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
     }
 #endif
 
+#if ! defined(__SSE2__)
     for (int v = 0; v < 2; ++v)
     {
         auto& voice = voices[v];
         auto& vr = run.voice[v];
-
-#if ! defined(__SSE2__)
         const LineAccess tubeLine { voice.tubeLine, discardedWrite };
         const LineAccess halfLine { voice.halfLine, discardedWrite };
         float tubeDamp = voice.tubeDamp, halfDamp = voice.halfDamp;
@@ -627,77 +816,103 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
         }
         voice.tubeDamp = tubeDamp;
         voice.halfDamp = halfDamp;
+    }
 #endif
 
-        // The glass modes and the hollow filter four at a time, the whistle beside them, so that their chains
-        // overlap; only the states stay in registers, each step's band and low outputs go to arrays.
-        float whistle1 = voice.whistleFilter.s1, whistle2 = voice.whistleFilter.s2;
-        float bank1[4], bank2[4];
-        TptSvf* const bank[4] { &voice.glassModes[0], &voice.glassModes[1], &voice.glassModes[2], &voice.hollowFilter };
+    // The glass modes and the hollow filter four at a time, the whistle beside them, both voices in one loop,
+    // so that all their chains overlap; only the states stay in registers, each step's band and low outputs
+    // go to arrays.
+    float whistle1[2], whistle2[2], bank1[2][4], bank2[2][4];
+    TptSvf* bank[2][4];
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        whistle1[v] = voice.whistleFilter.s1;
+        whistle2[v] = voice.whistleFilter.s2;
         for (int j = 0; j < 4; ++j)
         {
-            bank1[j] = bank[j]->s1;
-            bank2[j] = bank[j]->s2;
+            bank[v][j] = j < 3 ? &voice.glassModes[j] : &voice.hollowFilter;
+            bank1[v][j] = bank[v][j]->s1;
+            bank2[v][j] = bank[v][j]->s2;
         }
-        int lastHollow = -1, lastWhistle = -1, lastGlass = -1;
+    }
+    int lastHollow = -1, lastWhistle = -1, lastGlass = -1;
 #if defined(__SSE2__)
-        __m128 s1 = _mm_loadu_ps (bank1), s2 = _mm_loadu_ps (bank2);
-        const __m128 two = _mm_set1_ps (2.0f), threshold = _mm_set1_ps (stageThreshold);
+    __m128 s1[2] { _mm_loadu_ps (bank1[0]), _mm_loadu_ps (bank1[1]) }, s2[2] { _mm_loadu_ps (bank2[0]), _mm_loadu_ps (bank2[1]) };
+    const __m128 two = _mm_set1_ps (2.0f), threshold = _mm_set1_ps (stageThreshold);
 #endif
-        for (int i = from; i < n; ++i)
+    for (int i = from; i < n; ++i)
+    {
+        const float hollowbass = rw[runHollowbass][i], glassres = rw[runGlassres][i];
+        if (glassres > stageThreshold)
+            lastGlass = i;
+        if (hollowbass > stageThreshold)
+            lastHollow = i;
+        if (lastGlass == i || lastHollow == i)
         {
-            const float hollowbass = rw[runHollowbass][i], glassres = rw[runGlassres][i];
-            if (glassres > stageThreshold)
-                lastGlass = i;
-            if (hollowbass > stageThreshold)
-                lastHollow = i;
 #if defined(__SSE2__)
-            if (lastGlass == i || lastHollow == i)
+            const __m128 on = _mm_cmpgt_ps (_mm_set_ps (hollowbass, glassres, glassres, glassres), threshold);
+#endif
+            for (int v = 0; v < 2; ++v)
             {
-                const __m128 on = _mm_cmpgt_ps (_mm_set_ps (hollowbass, glassres, glassres, glassres), threshold);
+                auto& vr = run.voice[v];
+#if defined(__SSE2__)
                 const __m128 x = _mm_set_ps (vr.excitation[i], vr.glassIn[i], vr.glassIn[i], vr.glassIn[i]);
                 const __m128 h = _mm_loadu_ps (vr.bankH + 4 * i), gh = _mm_loadu_ps (vr.bankGh + 4 * i);
                 const __m128 g2h = _mm_loadu_ps (vr.bankG2h + 4 * i);
-                const __m128 xs = _mm_sub_ps (x, s2);
-                const __m128 w1 = _mm_add_ps (_mm_mul_ps (h, s1), _mm_mul_ps (gh, xs));
-                const __m128 w2 = _mm_add_ps (_mm_add_ps (s2, _mm_mul_ps (gh, s1)), _mm_mul_ps (g2h, xs));
+                const __m128 xs = _mm_sub_ps (x, s2[v]);
+                const __m128 w1 = _mm_add_ps (_mm_mul_ps (h, s1[v]), _mm_mul_ps (gh, xs));
+                const __m128 w2 = _mm_add_ps (_mm_add_ps (s2[v], _mm_mul_ps (gh, s1[v])), _mm_mul_ps (g2h, xs));
                 _mm_storeu_ps (vr.bankBand + 4 * i, w1);
                 _mm_storeu_ps (vr.bankLow + 4 * i, w2);
-                s1 = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w1), s1)), _mm_andnot_ps (on, s1));
-                s2 = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w2), s2)), _mm_andnot_ps (on, s2));
-            }
+                s1[v] = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w1), s1[v])), _mm_andnot_ps (on, s1[v]));
+                s2[v] = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w2), s2[v])), _mm_andnot_ps (on, s2[v]));
 #else
-            for (int j = 0; j < 4; ++j)
-                if (j < 3 ? lastGlass == i : lastHollow == i)
-                {
-                    const int at = 4 * i + j;
-                    const float x = j < 3 ? vr.glassIn[i] : vr.excitation[i];
-                    const float w1 = vr.bankH[at] * bank1[j] + vr.bankGh[at] * (x - bank2[j]);
-                    const float w2 = bank2[j] + vr.bankGh[at] * bank1[j] + vr.bankG2h[at] * (x - bank2[j]);
-                    vr.bankBand[at] = w1;
-                    vr.bankLow[at] = w2;
-                    bank1[j] = 2.0f * w1 - bank1[j];
-                    bank2[j] = 2.0f * w2 - bank2[j];
-                }
+                for (int j = 0; j < 4; ++j)
+                    if (j < 3 ? lastGlass == i : lastHollow == i)
+                    {
+                        const int at = 4 * i + j;
+                        const float x = j < 3 ? vr.glassIn[i] : vr.excitation[i];
+                        const float w1 = vr.bankH[at] * bank1[v][j] + vr.bankGh[at] * (x - bank2[v][j]);
+                        const float w2 = bank2[v][j] + vr.bankGh[at] * bank1[v][j] + vr.bankG2h[at] * (x - bank2[v][j]);
+                        vr.bankBand[at] = w1;
+                        vr.bankLow[at] = w2;
+                        bank1[v][j] = 2.0f * w1 - bank1[v][j];
+                        bank2[v][j] = 2.0f * w2 - bank2[v][j];
+                    }
 #endif
-
-            if (rw[runWhistle][i] > stageThreshold)
-            {
-                const auto& c = vr.whistle;
-                const float x = vr.whistleIn[i];
-                const float w1 = c.h[i] * whistle1 + c.gh[i] * (x - whistle2);
-                const float w2 = whistle2 + c.gh[i] * whistle1 + c.g2h[i] * (x - whistle2);
-                vr.whistleBand[i] = w1;
-                vr.whistleLow[i] = w2;
-                whistle1 = 2.0f * w1 - whistle1;
-                whistle2 = 2.0f * w2 - whistle2;
-                lastWhistle = i;
             }
         }
+
+        if (rw[runWhistle][i] > stageThreshold)
+        {
+            for (int v = 0; v < 2; ++v)
+            {
+                auto& vr = run.voice[v];
+                const auto& c = vr.whistle;
+                const float x = vr.whistleIn[i];
+                const float w1 = c.h[i] * whistle1[v] + c.gh[i] * (x - whistle2[v]);
+                const float w2 = whistle2[v] + c.gh[i] * whistle1[v] + c.g2h[i] * (x - whistle2[v]);
+                vr.whistleBand[i] = w1;
+                vr.whistleLow[i] = w2;
+                whistle1[v] = 2.0f * w1 - whistle1[v];
+                whistle2[v] = 2.0f * w2 - whistle2[v];
+            }
+            lastWhistle = i;
+        }
+    }
 #if defined(__SSE2__)
-        _mm_storeu_ps (bank1, s1);
-        _mm_storeu_ps (bank2, s2);
+    for (int v = 0; v < 2; ++v)
+    {
+        _mm_storeu_ps (bank1[v], s1[v]);
+        _mm_storeu_ps (bank2[v], s2[v]);
+    }
 #endif
+
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& voice = voices[v];
+        auto& vr = run.voice[v];
 
         // What TptSvf::process leaves besides its states: the last step's outputs.
         auto keep = [] (TptSvf& f, float s1, float s2, float x, float k, float band, float low) noexcept
@@ -709,13 +924,13 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
             f.hp = x - k * band - low;
         };
         if (lastWhistle >= 0)
-            keep (voice.whistleFilter, whistle1, whistle2, vr.whistleIn[lastWhistle], 0.015f, vr.whistleBand[lastWhistle],
+            keep (voice.whistleFilter, whistle1[v], whistle2[v], vr.whistleIn[lastWhistle], 0.015f, vr.whistleBand[lastWhistle],
                   vr.whistleLow[lastWhistle]);
         for (int j = 0; j < 4; ++j)
         {
             const int last = j < 3 ? lastGlass : lastHollow;
             if (last >= 0)
-                keep (*bank[j], bank1[j], bank2[j], j < 3 ? vr.glassIn[last] : vr.excitation[last], bankDamping[j],
+                keep (*bank[v][j], bank1[v][j], bank2[v][j], j < 3 ? vr.glassIn[last] : vr.excitation[last], filterDamping[j],
                       vr.bankBand[4 * last + j], vr.bankLow[4 * last + j]);
         }
 
@@ -727,59 +942,111 @@ void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noe
     }
 }
 
-// Tone, echo and the DC blocker: the echo is at least 10 ms, but a low sample rate makes that shorter than a run.
-void GorvelEngine::echoForRun (int from, int n) noexcept
+// Tone, echo and the DC blocker, both voices in one loop so that their chains overlap: the echo is at least
+// 10 ms, but a low sample rate makes that shorter than a run.
+[[gnu::always_inline]] inline void GorvelEngine::echoForRun (int from, int n) noexcept
 {
     const auto& rw = run.rows;
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        auto& vr = run.voice[v];
-        const LineAccess echoLine { voice.echoLine, discardedWrite };
-        float toneLowpass = voice.toneLowpass, echoLowpass = voice.echoLowpass;
-        DcBlocker dcBlocker = voice.dcBlocker;
-        for (int i = from; i < n; ++i)
+    const LineAccess echoLine[2] { { voices[0].echoLine, discardedWrite }, { voices[1].echoLine, discardedWrite } };
+    float toneLowpass[2] { voices[0].toneLowpass, voices[1].toneLowpass };
+    float echoLowpass[2] { voices[0].echoLowpass, voices[1].echoLowpass };
+    DcBlocker dcBlocker[2] { voices[0].dcBlocker, voices[1].dcBlocker };
+    for (int i = from; i < n; ++i)
+        for (int v = 0; v < 2; ++v)
         {
-            onePoleStep (toneLowpass, vr.driven[i], rw[runToneDamp][i]);
+            auto& vr = run.voice[v];
+            onePoleStep (toneLowpass[v], vr.driven[i], rw[runToneDamp][i]);
 
             // The echo keeps a little feedback even when it is not heard.
-            onePoleStep (echoLowpass, echoLine.read (vr.echo, i), rw[runEchoDamp][i]);
-            echoLine.write (vr.echo, i, finiteOrZero (toneLowpass + echoLowpass * (0.2f + 0.65f * rw[runHollowecho][i])));
-            const float y = toneLowpass + echoLowpass * rw[runHollowecho][i];
-            vr.wet[i] = dcBlocker.process (y);
+            onePoleStep (echoLowpass[v], echoLine[v].read (vr.echo, i), rw[runEchoDamp][i]);
+            echoLine[v].write (vr.echo, i, finiteOrZero (toneLowpass[v] + echoLowpass[v] * (0.2f + 0.65f * rw[runHollowecho][i])));
+            const float y = toneLowpass[v] + echoLowpass[v] * rw[runHollowecho][i];
+            vr.wet[i] = dcBlocker[v].process (y);
         }
-        voice.toneLowpass = toneLowpass;
-        voice.echoLowpass = echoLowpass;
-        voice.dcBlocker = dcBlocker;
+    for (int v = 0; v < 2; ++v)
+    {
+        voices[v].toneLowpass = toneLowpass[v];
+        voices[v].echoLowpass = echoLowpass[v];
+        voices[v].dcBlocker = dcBlocker[v];
     }
 }
 
-int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
+// The drive stage on W samples at a time, with the scalar loop's operations in its order; returns where the
+// scalar loop goes on.
+template <int W>
+[[gnu::always_inline]] inline int GorvelEngine::driveForRun (VoiceRun& vr, int i, int n) noexcept
+{
+    using L = Lanes<W>;
+    using F = typename L::Floats;
+    const auto& rw = run.rows;
+    const F zero {};
+    for (; i + W <= n; i += W)
+    {
+        F hollowbass, whistle, glassres, overdrive, hollowBand, whistleBand, glassSum, res, sub;
+        L::load (hollowbass, rw[runHollowbass] + i);
+        L::load (whistle, rw[runWhistle] + i);
+        L::load (glassres, rw[runGlassres] + i);
+        L::load (overdrive, rw[runOverdrive] + i);
+        L::load (hollowBand, vr.hollowBand + i);
+        L::load (whistleBand, vr.whistleBand + i);
+        L::load (glassSum, vr.glassSum + i);
+        L::load (res, vr.res + i);
+        L::load (sub, vr.sub + i);
+        F whistleOut = whistleBand * 0.015f * 20.0f;
+        softSaturateLanes (whistleOut);
+        const F hollow = hollowbass > stageThreshold ? hollowBand * 0.06f * hollowbass * 6.0f : zero;
+        whistleOut = whistle > stageThreshold ? whistleOut * whistle : zero;
+        const F glass = glassres > stageThreshold ? 0.003f * glassSum * 30.0f * glassres : zero;
+        F driven = (glass + hollow + res + whistleOut + sub) * (1.0f + 10.0f * overdrive);
+        softSaturateLanes (driven);
+        L::store (vr.driven + i, driven / (1.0f + 1.5f * overdrive));
+    }
+    return i;
+}
+
+// The output stage on W samples at a time, as outputStage; clears allFinite if any output is not finite.
+template <int W>
+[[gnu::always_inline]] inline int GorvelEngine::outputForRun (VoiceRun& vr, int i, int n, bool& allFinite) noexcept
+{
+    using L = Lanes<W>;
+    using F = typename L::Floats;
+    const auto& rw = run.rows;
+    const F floor = F {} + 0.05f;
+    auto finite = floor == floor;
+    for (; i + W <= n; i += W)
+    {
+        F dry, wet, ceiling, mix, output;
+        L::load (dry, vr.x + i);
+        L::load (wet, vr.wet + i);
+        L::load (ceiling, rw[runCeiling] + i);
+        L::load (mix, rw[runMix] + i);
+        L::load (output, rw[runOutput] + i);
+        // maxNumber (ceiling, 0.05): a NaN ceiling gives 0.05.
+        const F lim = ceiling > floor ? ceiling : floor;
+        F out = (dry + (wet - dry) * mix) * output / lim;
+        softSaturateLanes (out);
+        out = lim * out;
+        L::store (vr.output + i, out);
+        finite &= out - out == F {};
+    }
+    for (int l = 0; l < W; ++l)
+        allFinite &= finite[l] != 0;
+    return i;
+}
+
+template <int W>
+[[gnu::always_inline]] inline int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
 {
     loopsAndFiltersForRun (from, n, rows);
 
-    // Drive and output stage: no feedback, so four samples at a time.
+    // Drive and output stage: no feedback, so four or eight samples at a time.
     const auto& rw = run.rows;
     for (int v = 0; v < 2; ++v)
     {
         auto& vr = run.voice[v];
         int i = from;
 #if defined(__SSE2__)
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 hollowbass = _mm_loadu_ps (rw[runHollowbass] + i), whistle = _mm_loadu_ps (rw[runWhistle] + i);
-            const __m128 glassres = _mm_loadu_ps (rw[runGlassres] + i), overdrive = _mm_loadu_ps (rw[runOverdrive] + i);
-            const __m128 hollow = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (vr.hollowBand + i), _mm_set1_ps (0.06f)), hollowbass), _mm_set1_ps (6.0f));
-            const __m128 whistleOut = _mm_mul_ps (softSaturate4 (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (vr.whistleBand + i), _mm_set1_ps (0.015f)), _mm_set1_ps (20.0f))), whistle);
-            const __m128 glass = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.003f), _mm_loadu_ps (vr.glassSum + i)), _mm_set1_ps (30.0f)), glassres);
-            __m128 sum = _mm_add_ps (above (glassres, stageThreshold, glass), above (hollowbass, stageThreshold, hollow));
-            sum = _mm_add_ps (sum, _mm_loadu_ps (vr.res + i));
-            sum = _mm_add_ps (sum, above (whistle, stageThreshold, whistleOut));
-            sum = _mm_add_ps (sum, _mm_loadu_ps (vr.sub + i));
-            const __m128 drive = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (10.0f), overdrive));
-            const __m128 makeUp = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (1.5f), overdrive));
-            _mm_storeu_ps (vr.driven + i, _mm_div_ps (softSaturate4 (_mm_mul_ps (sum, drive)), makeUp));
-        }
+        i = driveForRun<W> (vr, i, n);
 #endif
         for (; i < n; ++i)
         {
@@ -800,18 +1067,7 @@ int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, Smoo
         auto& vr = run.voice[v];
         int i = from;
 #if defined(__SSE2__)
-        __m128 finite = _mm_castsi128_ps (_mm_set1_epi32 (-1));
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 dry = _mm_loadu_ps (vr.x + i), wet = _mm_loadu_ps (vr.wet + i);
-            // maxNumber (ceiling, 0.05): maxps returns its second operand when the first is NaN.
-            const __m128 lim = _mm_max_ps (_mm_loadu_ps (rw[runCeiling] + i), _mm_set1_ps (0.05f));
-            const __m128 mixed = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (wet, dry), _mm_loadu_ps (rw[runMix] + i)));
-            const __m128 out = _mm_mul_ps (lim, softSaturate4 (_mm_div_ps (_mm_mul_ps (mixed, _mm_loadu_ps (rw[runOutput] + i)), lim)));
-            _mm_storeu_ps (vr.output + i, out);
-            finite = _mm_and_ps (finite, _mm_cmpeq_ps (_mm_sub_ps (out, out), _mm_setzero_ps()));
-        }
-        allFinite &= _mm_movemask_ps (finite) == 0xf;
+        i = outputForRun<W> (vr, i, n, allFinite);
 #endif
         for (; i < n; ++i)
         {
@@ -874,3 +1130,11 @@ void GorvelEngine::publishLevels() noexcept
 {
     telemetry.levels[2].exchange (resonancePeak);
 }
+
+#if HV_GORVEL_AVX
+// Every pass again, compiled for AVX: the compiler's vectorised loops run on eight floats at once.
+__attribute__ ((target ("avx"))) void GorvelEngine::processRunAvx (float* left, float* right, int n, SmoothedRun rows) noexcept
+{
+    passesForRun<8> (left, right, n, rows);
+}
+#endif

@@ -75,32 +75,46 @@ private:
 
     void beginBlock (bool screamSwitch, bool pressureSwitch) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
+    void processRunAvx (float* left, float* right, int n, SmoothedRun rows) noexcept;
     float traceValueA() const noexcept;
     float traceValueB() const noexcept;
     void publishLevels() noexcept;
 
-    // A run is worked in passes: the modulators and the noise for every sample first, then from `from` on
-    // everything the voices need that does not depend on the loops and the filters, then the loops and the
-    // filters sample by sample, then drive, echo and output stage.
+    // A run is worked in passes: the rows, the modulators and the noise for every sample first, then from `from`
+    // on everything the voices need that does not depend on the loops and the filters, then the loops and the
+    // filters sample by sample, then drive, echo and output stage. W: the floats a vector holds on the path
+    // (4 with SSE2, 8 with AVX).
+    template <int W>
+    void passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
     void modulatorsForRun (int n, SmoothedRun rows) noexcept;
     void rowsForRun (int n, SmoothedRun rows) noexcept;
     void voicesInputForRun (const float* left, const float* right, int from, int n) noexcept;
     // Returns where the run continues: n, or the sample after one whose output was not finite (the engine reset).
+    template <int W>
     int voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept;
     void loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept;
     void echoForRun (int from, int n) noexcept;
+
+    struct VoiceRun;
+    void filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept;
+    // Drive and output stage W samples at a time; both return where a scalar loop goes on.
+    template <int W>
+    int driveForRun (VoiceRun& vr, int i, int n) noexcept;
+    template <int W>
+    int outputForRun (VoiceRun& vr, int i, int n, bool& allFinite) noexcept;
 
     struct VoiceRun
     {
         float x[maxRunLength], envelope[maxRunLength], fres[maxRunLength], excitation[maxRunLength];
         float whistleIn[maxRunLength], subPhase[maxRunLength], sub[maxRunLength], glassIn[maxRunLength];
-        float delay[maxRunLength], cutoff[maxRunLength]; // scratch for the taps and the coefficients
+        float delay[maxRunLength]; // scratch for the taps
+        float tanArg[5][maxRunLength]; // the five resonant filters' tan arguments
         float res[maxRunLength], hollowBand[maxRunLength], whistleBand[maxRunLength], glassSum[maxRunLength];
         float whistleLow[maxRunLength];
         float driven[maxRunLength], wet[maxRunLength], output[maxRunLength];
         SvfRun whistle;
         // The three glass modes and the hollow filter side by side, worked four at a time: [4 i + mode], hollow last.
-        float bankCutoff[4 * maxRunLength], bankH[4 * maxRunLength], bankGh[4 * maxRunLength], bankG2h[4 * maxRunLength];
+        float bankH[4 * maxRunLength], bankGh[4 * maxRunLength], bankG2h[4 * maxRunLength];
         float bankBand[4 * maxRunLength], bankLow[4 * maxRunLength];
         LineTaps tube, half, echo;
     };
@@ -118,7 +132,7 @@ private:
         float rows[numRunRows][maxRunLength];
         float lfo[2][maxRunLength], walk[2][maxRunLength];
         float lfoPhase[2][maxRunLength], lfoOffset[maxRunLength];
-        float airNoise[maxRunLength], airBand[maxRunLength], gurgleLift[maxRunLength];
+        float airNoise[maxRunLength], airBand[maxRunLength], gurgleChance[maxRunLength], gurgleLift[maxRunLength];
         bool gurgleHit[maxRunLength];
         VoiceRun voice[2];
     };
@@ -139,6 +153,9 @@ private:
     bool pressureOn = false;
     float gurgleDecay = 1.0f;
     Coefficients coefficients;
+
+    // Whether runs take the AVX path, chosen at prepare.
+    bool avxPath = false;
 
     // The walk's glide coefficient, kept until its rate or the sample rate changes.
     float walkGlideRate = Coefficients::unset;

@@ -1,5 +1,7 @@
 #include "engines/GorvelEngine.h"
 
+#include "engines/CpuDispatch.h"
+
 #include "EngineHarness.h"
 #include "GoldenFile.h"
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -533,40 +536,77 @@ TEST (GorvelEngine, OutputIsTheSameBitForBitHoweverTheBlocksAreSplit)
     }
 }
 
-// Guards the sound against accidental change; regenerate deliberately with HV_REGENERATE_GOLDEN=1.
-TEST (GorvelEngine, MatchesGoldenRenders)
+namespace
 {
-    // Pressure lifts both loops above unity gain: that render is chaotic.
-    struct Case { const char* file; GoldenKind kind; Settings settings; };
-    const std::vector<Case> cases {
-        { "gorvel_defaults.f32", GoldenKind::stable, {} },
-        { "gorvel_full.f32", GoldenKind::chaotic,
-          { { "hollowbass", 1.0f }, { "whistle", 0.8f }, { "subblow", 1.0f }, { "glassres", 1.0f }, { "overdrive", 0.7f },
-            { "hollowecho", 0.8f }, { "morphjuice", 0.6f }, { "scream", 1.0f }, { "pressurebtn", 1.0f },
-            { "turbulence", 1.0f }, { "swirl", 1.0f }, { "gurgle", 1.0f }, { "pulserate", 6.0f }, { "spread", 1.0f },
-            { "echotime", 250.0f } } },
-    };
+// The golden renders' settings; pressure lifts both loops above unity gain, so that render is chaotic.
+struct GoldenCase { const char* file; GoldenKind kind; Settings settings; };
+const std::vector<GoldenCase> goldenCases {
+    { "gorvel_defaults.f32", GoldenKind::stable, {} },
+    { "gorvel_full.f32", GoldenKind::chaotic,
+      { { "hollowbass", 1.0f }, { "whistle", 0.8f }, { "subblow", 1.0f }, { "glassres", 1.0f }, { "overdrive", 0.7f },
+        { "hollowecho", 0.8f }, { "morphjuice", 0.6f }, { "scream", 1.0f }, { "pressurebtn", 1.0f },
+        { "turbulence", 1.0f }, { "swirl", 1.0f }, { "gurgle", 1.0f }, { "pulserate", 6.0f }, { "spread", 1.0f },
+        { "echotime", 250.0f } } },
+};
+constexpr int goldenRate = 44100;
 
-    const int fs = 44100, total = 2 * fs;
+// The golden renders' input and output, the blocks of the given size.
+std::pair<std::vector<float>, std::vector<float>> renderGolden (const GoldenCase& c, int blockSize)
+{
+    const int fs = goldenRate, total = 2 * fs;
     auto tone = testSine (total, 220.0f, (float) fs, 0.3f);
     auto noise = testNoise (total, 0.4f, 99);
-    std::vector<float> inputL (total), inputR (total);
+    std::vector<float> l (total), r (total);
     for (int i = 0; i < total; ++i)
     {
         // A held tone, then a noise burst, then silence for the tails.
         const float toneGate = i < fs / 2 ? 1.0f : 0.0f;
         const float noiseGate = i >= (6 * fs) / 10 && i < (9 * fs) / 10 ? 1.0f : 0.0f;
-        inputL[(size_t) i] = tone[(size_t) i] * toneGate + noise[(size_t) i] * noiseGate;
-        inputR[(size_t) i] = 0.5f * inputL[(size_t) i] + 0.5f * noise[(size_t) i] * toneGate;
+        l[(size_t) i] = tone[(size_t) i] * toneGate + noise[(size_t) i] * noiseGate;
+        r[(size_t) i] = 0.5f * l[(size_t) i] + 0.5f * noise[(size_t) i] * toneGate;
     }
 
-    for (const auto& c : cases)
+    Harness h;
+    apply (h, c.settings);
+    h.engine.prepare (fs, 512);
+    h.process (l, r, blockSize);
+    return { std::move (l), std::move (r) };
+}
+} // namespace
+
+// Guards the sound against accidental change; regenerate deliberately with HV_REGENERATE_GOLDEN=1.
+// The renders run on the path the CPU picks.
+TEST (GorvelEngine, MatchesGoldenRenders)
+{
+    for (const auto& c : goldenCases)
     {
-        Harness h;
-        apply (h, c.settings);
-        h.engine.prepare (fs, 512);
-        auto l = inputL, r = inputR;
-        h.process (l, r, 512);
-        expectMatchesGolden (c.file, l, r, fs, c.kind);
+        const auto [l, r] = renderGolden (c, 512);
+        expectMatchesGolden (c.file, l, r, goldenRate, c.kind);
     }
+}
+
+// The AVX path is the SSE2 path's source on wider lanes; odd blocks also run its shorter tails.
+TEST (GorvelEngine, AvxAndSse2PathsSoundTheSameBitForBit)
+{
+    if (! cpu::detail::supportsAvx())
+        GTEST_SKIP() << "no AVX here";
+
+    struct RestoreChoice
+    {
+        ~RestoreChoice() { cpu::forcePath (std::nullopt); }
+    } restore;
+
+    for (const auto& c : goldenCases)
+        for (const int blockSize : { 512, 37 })
+        {
+            cpu::forcePath (cpu::Path::sse2);
+            const auto sse2 = renderGolden (c, blockSize);
+            cpu::forcePath (cpu::Path::avx);
+            const auto avx = renderGolden (c, blockSize);
+            for (const auto& [a, b] : { std::pair { &sse2.first, &avx.first }, std::pair { &sse2.second, &avx.second } })
+            {
+                ASSERT_EQ (a->size(), b->size());
+                EXPECT_EQ (std::memcmp (a->data(), b->data(), a->size() * sizeof (float)), 0) << c.file << ", blocks of " << blockSize;
+            }
+        }
 }
