@@ -14,6 +14,10 @@ void GorvelDefaults (benchmark::State& state) { renderEngineBlocks<GorvelEngine>
 
 void GorvelWorstCase (benchmark::State& state) { renderEngineBlocks<GorvelEngine> (state, worstCase); }
 
+void GorvelDefaultsSse2 (benchmark::State& state) { renderEngineBlocksOnSse2<GorvelEngine> (state, {}); }
+
+void GorvelWorstCaseSse2 (benchmark::State& state) { renderEngineBlocksOnSse2<GorvelEngine> (state, worstCase); }
+
 // Automation: the resonance ramps up and down a little every block, so the smoothing never rests and every
 // sample has rows of its own.
 void renderAutomatedBlocks (benchmark::State& state, const BenchSettings& settings)
@@ -34,3 +38,5 @@ BENCHMARK (GorvelDefaults);
 BENCHMARK (GorvelWorstCase);
 BENCHMARK (GorvelDefaultsAutomated);
 BENCHMARK (GorvelWorstCaseAutomated);
+BENCHMARK (GorvelDefaultsSse2);
+BENCHMARK (GorvelWorstCaseSse2);

@@ -1,4 +1,3 @@
-#include "engines/CpuDispatch.h"
 #include "engines/WistrelEngine.h"
 
 #include "EngineBenchmark.h"
@@ -15,17 +14,9 @@ void WistrelDefaults (benchmark::State& state) { renderEngineBlocks<WistrelEngin
 
 void WistrelWorstCase (benchmark::State& state) { renderEngineBlocks<WistrelEngine> (state, worstCase); }
 
-// The path a CPU without AVX takes.
-void renderOnSse2 (benchmark::State& state, const BenchSettings& settings)
-{
-    cpu::forcePath (cpu::Path::sse2);
-    renderEngineBlocks<WistrelEngine> (state, settings);
-    cpu::forcePath (std::nullopt);
-}
+void WistrelDefaultsSse2 (benchmark::State& state) { renderEngineBlocksOnSse2<WistrelEngine> (state, {}); }
 
-void WistrelDefaultsSse2 (benchmark::State& state) { renderOnSse2 (state, {}); }
-
-void WistrelWorstCaseSse2 (benchmark::State& state) { renderOnSse2 (state, worstCase); }
+void WistrelWorstCaseSse2 (benchmark::State& state) { renderEngineBlocksOnSse2<WistrelEngine> (state, worstCase); }
 
 // The worst case with a feedback time shorter than a run: reads depend on the run's own samples, so a
 // run goes in several chunks.

@@ -7,6 +7,20 @@
 #include <atomic>
 #include <optional>
 
+// Whether engines carry an AVX copy of their hot passes: compilers that can target it function by function.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    #define HV_AVX_PATH 1
+#else
+    #define HV_AVX_PATH 0
+#endif
+
+// Compiles a function with everything it calls inlined, so that a copy built for AVX runs no SSE2 helpers.
+#if defined(__GNUC__) || defined(__clang__)
+    #define HV_FLATTEN __attribute__ ((flatten))
+#else
+    #define HV_FLATTEN
+#endif
+
 namespace cpu
 {
 enum class Path
@@ -22,7 +36,7 @@ namespace detail
 
     inline bool supportsAvx() noexcept
     {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if HV_AVX_PATH
         // Also false when the operating system does not save the 256-bit registers. The init makes the
         // answer right even before the runtime's own constructors have run.
         __builtin_cpu_init();

@@ -12,11 +12,6 @@
 #endif
 
 // Every pass also comes compiled for AVX (no FMA: the same results), taken where the CPU has it.
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-    #define HV_GORVEL_AVX 1
-#else
-    #define HV_GORVEL_AVX 0
-#endif
 
 namespace
 {
@@ -122,7 +117,7 @@ template <int W>
         sinOfTurnsAt<1> (turns, out, i);
 }
 
-#if HV_GORVEL_AVX
+#if HV_AVX_PATH
 __attribute__ ((target ("avx"))) void sinOfTurnsAvx (const float* turns, float* out, int from, int n) noexcept
 {
     sinOfTurnsLoop<4> (turns, out, from, n);
@@ -132,7 +127,7 @@ __attribute__ ((target ("avx"))) void sinOfTurnsAvx (const float* turns, float* 
 // fastSin of twoPi * turns[i] for a run.
 void sinOfTurns (const float* turns, float* out, int from, int n, bool avx) noexcept
 {
-#if HV_GORVEL_AVX
+#if HV_AVX_PATH
     if (avx)
         return sinOfTurnsAvx (turns, out, from, n);
 #endif
@@ -316,7 +311,7 @@ template <int W>
         filterCoefficientsAt<1> (rows, i);
 }
 
-#if HV_GORVEL_AVX
+#if HV_AVX_PATH
 __attribute__ ((target ("avx"))) void filterCoefficientsAvx (const FilterRows& rows, int from, int n) noexcept
 {
     filterCoefficientsLoop<8> (rows, from, n);
@@ -442,7 +437,7 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 {
     if (n <= 0)
         return;
-#if HV_GORVEL_AVX
+#if HV_AVX_PATH
     if (avxPath)
         return processRunAvx (left, right, n, rows);
 #endif
@@ -720,7 +715,7 @@ template <int W>
     }
 
     const FilterRows rows { vr.tanArg, vr.bankH, vr.bankGh, vr.bankG2h, vr.whistle };
-#if HV_GORVEL_AVX
+#if HV_AVX_PATH
     if (avxPath)
         return filterCoefficientsAvx (rows, from, n);
 #endif
@@ -1131,7 +1126,7 @@ void GorvelEngine::publishLevels() noexcept
     telemetry.levels[2].exchange (resonancePeak);
 }
 
-#if HV_GORVEL_AVX
+#if HV_AVX_PATH
 // Every pass again, compiled for AVX: the compiler's vectorised loops run on eight floats at once.
 __attribute__ ((target ("avx"))) void GorvelEngine::processRunAvx (float* left, float* right, int n, SmoothedRun rows) noexcept
 {

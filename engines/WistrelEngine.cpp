@@ -10,13 +10,6 @@
 
 template class FramedEngine<WistrelEngine>;
 
-// The run passes get an AVX copy where the compiler can target it function by function.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
- #define HV_AVX_PATH 1
-#else
- #define HV_AVX_PATH 0
-#endif
-
 namespace
 {
 // Row indices of the filter-warp table.
@@ -232,7 +225,7 @@ void WistrelEngine::processRunOnPath (float* left, float* right, int n, const Ro
 // Both copies flattened: the passes and every helper they call are compiled into one function, so that the
 // AVX copy runs none of them in their SSE2 form (and the SSE2 copy saves the calls too).
 template <bool moving>
-__attribute__ ((flatten)) void WistrelEngine::processRunSse2 (float* left, float* right, int n, const RowValues* values) noexcept
+HV_FLATTEN void WistrelEngine::processRunSse2 (float* left, float* right, int n, const RowValues* values) noexcept
 {
     processRunOf<moving> (left, right, n, values);
 }
@@ -240,7 +233,7 @@ __attribute__ ((flatten)) void WistrelEngine::processRunSse2 (float* left, float
 #if HV_AVX_PATH
 // Without FMA, so that every operation rounds as on the SSE2 path.
 template <bool moving>
-__attribute__ ((target ("avx"), flatten)) void WistrelEngine::processRunAvx (float* left, float* right, int n, const RowValues* values) noexcept
+__attribute__ ((target ("avx"))) HV_FLATTEN void WistrelEngine::processRunAvx (float* left, float* right, int n, const RowValues* values) noexcept
 {
     processRunOf<moving> (left, right, n, values);
 }

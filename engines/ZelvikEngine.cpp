@@ -1,5 +1,7 @@
 #include "engines/ZelvikEngine.h"
 
+#include "engines/CpuDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -450,6 +452,7 @@ void ZelvikEngine::prepare (double newSampleRate, int)
 {
     smoothingReady = false;
     sampleRate = (float) newSampleRate;
+    avxPath = cpu::chosenPath() == cpu::Path::avx;
     reset();
 }
 
@@ -546,6 +549,33 @@ void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun row
 }
 
 void ZelvikEngine::renderSpan (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept
+{
+#if HV_AVX_PATH
+    if (avxPath)
+    {
+        renderSpanAvx (inL, inR, outL, outR, n, rows);
+        return;
+    }
+#endif
+    renderSpanSse2 (inL, inR, outL, outR, n, rows);
+}
+
+// Both copies flattened: the passes and every helper they call are compiled into one function, so that the
+// AVX copy runs none of them in their SSE2 form.
+HV_FLATTEN void ZelvikEngine::renderSpanSse2 (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept
+{
+    renderSpanOf (inL, inR, outL, outR, n, rows);
+}
+
+#if HV_AVX_PATH
+// Without FMA, so that every operation rounds as on the SSE2 path.
+__attribute__ ((target ("avx"))) HV_FLATTEN void ZelvikEngine::renderSpanAvx (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept
+{
+    renderSpanOf (inL, inR, outL, outR, n, rows);
+}
+#endif
+
+void ZelvikEngine::renderSpanOf (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept
 {
     if (n <= 0 || n > maxRun)
         return;

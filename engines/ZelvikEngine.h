@@ -101,7 +101,11 @@ private:
 
     void beginBlock (bool screamSwitch, bool limiterSwitch) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
+    // renderSpanOf on the instruction set chosen at prepare (engines/CpuDispatch.h).
     void renderSpan (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept;
+    void renderSpanSse2 (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept;
+    void renderSpanAvx (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept;
+    void renderSpanOf (const float* inL, const float* inR, float* outL, float* outR, int n, SmoothedRun rows) noexcept;
     float traceValueA() const noexcept { return smoothed[7] * lfoLeft; }
     float traceValueB() const noexcept { return lfoLeft * smoothed[8] - reductionDb / 24.0f; }
     void publishLevels() noexcept;
@@ -123,6 +127,8 @@ private:
     float lfoPhase = 0.0f;
     float detectorEnv = 0.0f;
     float limiterGain = 1.0f;
+
+    bool avxPath = false; // chosen at prepare
 
     // Per-block constants.
     bool scream = false;

@@ -3,6 +3,7 @@
 // The engine benchmarks' common runner: stereo noise at 48 kHz in 512-sample blocks.
 
 #include "EngineHarness.h"
+#include "engines/CpuDispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,4 +64,13 @@ void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings,
         benchmark::DoNotOptimize (right.data());
         benchmark::ClobberMemory();
     });
+}
+
+// The engine on the SSE2 path, the one a CPU without AVX takes (prepare picks the path).
+template <typename Engine>
+void renderEngineBlocksOnSse2 (benchmark::State& state, const BenchSettings& settings)
+{
+    cpu::forcePath (cpu::Path::sse2);
+    renderEngineBlocks<Engine> (state, settings);
+    cpu::forcePath (std::nullopt);
 }

@@ -1,5 +1,7 @@
 #include "engines/ZelvikEngine.h"
 
+#include "engines/CpuDispatch.h"
+
 #include "EngineHarness.h"
 #include "GoldenFile.h"
 
@@ -706,21 +708,59 @@ Stereo goldenSignal()
     }
     return s;
 }
+
+const std::pair<const char*, Settings> goldenSettings[] {
+    { "zelvik_defaults.f32", {} },
+    { "zelvik_every_stage.f32",
+      { { "scream", 1.0f }, { "zelvik", 0.8f }, { "juice", 0.6f }, { "morph", 0.5f }, { "clip", 0.5f }, { "pulse", 0.7f },
+        { "speed", 4.0f }, { "pressure", 0.8f }, { "squelch", 0.6f }, { "spread", 1.0f }, { "bandpass", 0.7f },
+        { "punch", 0.8f }, { "mix", 0.8f }, { "input", 6.0f } } },
+};
 } // namespace
 
 TEST (ZelvikGolden, DefaultsAndEveryStage)
 {
-    const std::pair<const char*, Settings> settings[] {
-        { "zelvik_defaults.f32", {} },
-        { "zelvik_every_stage.f32",
-          { { "scream", 1.0f }, { "zelvik", 0.8f }, { "juice", 0.6f }, { "morph", 0.5f }, { "clip", 0.5f }, { "pulse", 0.7f },
-            { "speed", 4.0f }, { "pressure", 0.8f }, { "squelch", 0.6f }, { "spread", 1.0f }, { "bandpass", 0.7f },
-            { "punch", 0.8f }, { "mix", 0.8f }, { "input", 6.0f } } },
-    };
-    for (const auto& [file, values] : settings)
+    for (const auto& [file, values] : goldenSettings)
     {
         SCOPED_TRACE (file);
         const auto out = render (values, goldenSignal(), 44100.0f, 256);
         expectMatchesGolden (file, out.left, out.right, 44100.0, GoldenKind::stable);
     }
+}
+
+// The AVX path is the SSE2 path's source on wider lanes: the same samples, odd blocks and the re-render after
+// a non-finite sample included.
+TEST (ZelvikPaths, AvxAndSse2GiveTheSameSamples)
+{
+    if (! cpu::detail::supportsAvx())
+        GTEST_SKIP() << "this CPU has no AVX";
+
+    struct RestoreChoice
+    {
+        ~RestoreChoice() { cpu::forcePath (std::nullopt); }
+    } restore;
+
+    auto broken = noisePair (20000, 0.5f);
+    for (int i : { 3000, 3001, 3070, 9000 })
+        broken.left[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+
+    const auto expectSame = [] (auto&& renderIt, const std::string& what)
+    {
+        cpu::forcePath (cpu::Path::sse2);
+        const auto sse2 = renderIt();
+        cpu::forcePath (cpu::Path::avx);
+        const auto avx = renderIt();
+        for (const auto& [a, b] : { std::pair { &sse2.left, &avx.left }, std::pair { &sse2.right, &avx.right } })
+        {
+            ASSERT_EQ (a->size(), b->size());
+            EXPECT_EQ (std::memcmp (a->data(), b->data(), a->size() * sizeof (float)), 0) << what;
+        }
+        EXPECT_GT (std::abs (sse2.left[sse2.left.size() / 2]) + std::abs (sse2.left[sse2.left.size() / 3]), 0.0f) << what;
+    };
+
+    const auto signal = goldenSignal();
+    for (const auto& [file, values] : goldenSettings)
+        for (const int blockSize : { 512, 37 })
+            expectSame ([&] { return render (values, signal, 44100.0f, blockSize); }, std::string (file) + ", blocks of " + std::to_string (blockSize));
+    expectSame ([&] { return render (goldenSettings[1].second, broken, 96000.0f, 37); }, "non-finite input");
 }
