@@ -492,10 +492,12 @@ void ProductPanel::repaintChangedDisplays (bool tracesChanged, bool snapshotChan
         repaintDisplay (displayRegion (layout->scopeRect));
     else if (std::strcmp (layout->effectId, "gorvel") == 0 && telemetry != nullptr)
     {
+        // The spirals turn on every tick. One box over the four: each box repainted costs JUCE its own
+        // clear, blit and X event, more than painting the gaps between them.
         juce::Rectangle<int> spirals;
         for (int k = 0; k < 4; ++k)
             spirals = spirals.getUnion (spiralRegion (k));
-        repaintDisplay (spirals);   // the spirals turn on every tick
+        repaintDisplay (spirals);
     }
 
     if (snapshotChanged)
