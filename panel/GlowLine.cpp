@@ -74,7 +74,8 @@ void GlowLine::draw (juce::Graphics& g, juce::Rectangle<int> area, std::initiali
 
     // An image is drawn at the current colour's opacity; the glow carries its own.
     g.setOpacity (1.0f);
-    drawImageWithinClip (g, mask, maskArea.getX(), maskArea.getY(), paintedBounds);
+    for (const auto& strip : paintedStrips)
+        drawImageWithinClip (g, mask, maskArea.getX(), maskArea.getY(), strip);
 }
 
 void GlowLine::buildMask()
@@ -102,11 +103,32 @@ void GlowLine::buildMask()
         if (lines[i].samples.size() >= 2)
             paintLine (pixels, lines[i], maskStrokes[i], i > 0);
 
-    // Only the rows and columns the lines reach are drawn: the rest of the picture is clear.
-    paintedBounds = {};
-    for (int c = 0; c < w; ++c)
-        if (paintedFrom[(size_t) c] <= paintedTo[(size_t) c])
-            paintedBounds = paintedBounds.getUnion ({ c, paintedFrom[(size_t) c], 1, paintedTo[(size_t) c] + 1 - paintedFrom[(size_t) c] });
+    // Only the rows the lines reach in each strip of columns are drawn: JUCE blends every pixel of an
+    // image, clear or not, and a calm line crosses a screen in a narrow band. Neighbouring strips that
+    // reach much the same rows (a busy line) are drawn as one, as each drawing has a cost of its own.
+    paintedStrips.clear();
+    const auto area = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
+    for (int from = 0; from < w; from += stripWidth)
+    {
+        juce::Rectangle<int> strip;
+        for (int c = from; c < std::min (w, from + stripWidth); ++c)
+            if (paintedFrom[(size_t) c] <= paintedTo[(size_t) c])
+                strip = strip.getUnion ({ c, paintedFrom[(size_t) c], 1, paintedTo[(size_t) c] + 1 - paintedFrom[(size_t) c] });
+        if (strip.isEmpty())
+            continue;
+
+        if (! paintedStrips.empty())
+        {
+            auto& last = paintedStrips.back();
+            const auto both = last.getUnion (strip);
+            if (area (both) <= area (last) + area (strip) + stripWidth * stripWidth)
+            {
+                last = both;
+                continue;
+            }
+        }
+        paintedStrips.push_back (strip);
+    }
 }
 
 void GlowLine::paintLine (juce::Image::BitmapData& pixels, const Line& line, Stroke stroke, bool overOthers)

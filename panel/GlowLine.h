@@ -55,7 +55,8 @@ private:
     std::vector<float> offsetsSquared, verticalReach;
     juce::Image mask;
     juce::Rectangle<int> maskArea;
-    juce::Rectangle<int> paintedBounds;           // what the lines reach, in the picture's pixels
+    std::vector<juce::Rectangle<int>> paintedStrips;   // what the lines reach, in the picture's pixels
+    static constexpr int stripWidth = 32;
     Stroke maskStrokes[maxLines] {};
     size_t maskStrokeCount = 0;
     bool maskStale = true;

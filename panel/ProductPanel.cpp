@@ -491,8 +491,14 @@ void ProductPanel::repaintChangedDisplays (bool tracesChanged, bool snapshotChan
     if (tracesChanged)
         repaintDisplay (displayRegion (layout->scopeRect));
     else if (std::strcmp (layout->effectId, "gorvel") == 0 && telemetry != nullptr)
+    {
+        // The spirals turn on every tick. One box over the four: each box repainted costs JUCE its own
+        // clear, blit and X event, more than painting the gaps between them.
+        juce::Rectangle<int> spirals;
         for (int k = 0; k < 4; ++k)
-            repaintDisplay (spiralRegion (k));   // the spirals turn on every tick
+            spirals = spirals.getUnion (spiralRegion (k));
+        repaintDisplay (spirals);
+    }
 
     if (snapshotChanged)
         repaintDisplay (displayRegion (layout->snapshotRect));
@@ -560,8 +566,9 @@ void ProductPanel::renderStaticLayer (juce::Rectangle<int> content)
     drawScreen (g, scaleRect (layout->snapshotRect), 42.0f * s, colours[snapshotScreenSlot]);
     drawLadderPlate (g);
 
-    // The lines are placed at this size.
+    // The lines and the spirals are placed at this size.
     tracesStale = snapshotStale = true;
+    spiralOutline.clear();
 }
 
 void ProductPanel::drawLadderPlate (juce::Graphics& g) const
@@ -728,23 +735,29 @@ void ProductPanel::drawTraces (juce::Graphics& g)
 
     if (std::strcmp (layout->effectId, "gorvel") == 0)
     {
-        g.setColour (colours[traceBSlot].withAlpha ((juce::uint8) 0x59));
-        for (int k = 0; k < 4; ++k)
+        if (spiralOutline.isEmpty())
         {
-            const float cx = (0.14f + 0.24f * (float) k) * iw + left;
+            // The spirals differ only by their turn: stroked once per size, then only turned and moved.
             juce::Path spiral;
             for (int step = 0; step < 48; ++step)
             {
                 const float t = (float) step * 0.25f;
-                const float angle = k % 2 == 0 ? t + spiralPhase : t - spiralPhase;
                 const float radius = ih * t * 0.025f;
-                const juce::Point<float> p (cx + std::cos (angle) * radius, mid + std::sin (angle) * radius);
+                const juce::Point<float> p (std::cos (t) * radius, std::sin (t) * radius);
                 if (step == 0)
                     spiral.startNewSubPath (p);
                 else
                     spiral.lineTo (p);
             }
-            g.strokePath (spiral, juce::PathStrokeType (1.6f * s));
+            juce::PathStrokeType (1.6f * s).createStrokedPath (spiralOutline, spiral);
+        }
+
+        g.setColour (colours[traceBSlot].withAlpha ((juce::uint8) 0x59));
+        for (int k = 0; k < 4; ++k)
+        {
+            const float cx = (0.14f + 0.24f * (float) k) * iw + left;
+            const float turn = k % 2 == 0 ? spiralPhase : -spiralPhase;
+            g.fillPath (spiralOutline, juce::AffineTransform::rotation (turn).translated (cx, mid));
         }
     }
 

@@ -138,6 +138,8 @@ private:
     // Each screen's two lines in one picture, rebuilt only when their values or the size changed.
     GlowLine traceLines, snapshotLines;
     juce::Path traceFill;
+    // One spiral's stroke outline, unturned and centred on the origin.
+    juce::Path spiralOutline;
     bool tracesStale = true, snapshotStale = true;
     // The preset index the box was last brought to; the timer acts only when the host's index moves
     // away from it, so a pick whose change message JUCE has not delivered yet is left standing.

@@ -72,6 +72,7 @@ namespace
     {
         double mean = 0.0;      // per colour channel, over the whole screen
         int strayPixels = 0;    // pixels off by more than an edge's anti-aliasing
+        int missedPixels = 0;   // lit clearly in the first picture, bare screen in the second
     };
 
     Difference compare (const juce::Image& a, const juce::Image& b)
@@ -86,6 +87,9 @@ namespace
                                               std::abs (p.getBlue() - q.getBlue()) });
                 sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
                 d.strayPixels += worst > 96 ? 1 : 0;
+                const int lit = std::max ({ std::abs (p.getRed() - screen.getRed()), std::abs (p.getGreen() - screen.getGreen()),
+                                            std::abs (p.getBlue() - screen.getBlue()) });
+                d.missedPixels += lit > 24 && q == screen ? 1 : 0;
             }
         d.mean = sum / (3.0 * a.getWidth() * a.getHeight());
         return d;
@@ -114,6 +118,8 @@ TEST (GlowLine, LooksLikeTheThreeStrokesItReplaces)
                 // Dense thin lines differ most: where strokes overlap inside one pixel their edges add up.
                 EXPECT_LT (d.mean, 8.0);
                 EXPECT_LT (d.strayPixels, 60);
+                // The glow is drawn only where its lines reach: nothing the strokes light may be left out.
+                EXPECT_EQ (d.missedPixels, 0);
             }
 }
 

@@ -834,10 +834,23 @@ TEST (ProductPanelTimer, RepaintsOnlyTheDisplaysWhosePictureChanged)
         const auto& atRest = p.regionsRepaintedByLastTick();
         if (effect == &gorvel)
         {
-            // Only the turning spirals, inside the traces screen.
-            EXPECT_EQ (atRest.getNumRectangles(), 4);
+            // Only the turning spirals, inside the traces screen, as one box: each box repainted costs
+            // JUCE a clear, a blit and the X server's answer.
+            EXPECT_EQ (atRest.getNumRectangles(), 1);
             EXPECT_TRUE (scope.contains (atRest.getBounds()));
             EXPECT_LT (atRest.getBounds().getWidth() * atRest.getBounds().getHeight(), scope.getWidth() * scope.getHeight());
+
+            // Everything a tick at rest changes lies within what it repaints.
+            const auto before = p.createComponentSnapshot (p.getLocalBounds());
+            rig.tick();
+            const auto after = p.createComponentSnapshot (p.getLocalBounds());
+            int changedInside = 0, changedOutside = 0;
+            for (int y = 0; y < before.getHeight(); ++y)
+                for (int x = 0; x < before.getWidth(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                        ++(p.regionsRepaintedByLastTick().containsPoint ({ x, y }) ? changedInside : changedOutside);
+            EXPECT_GT (changedInside, 100);
+            EXPECT_EQ (changedOutside, 0);
         }
         else
         {
