@@ -18,15 +18,10 @@ void GorvelDefaultsSse2 (benchmark::State& state) { renderEngineBlocksOnSse2<Gor
 
 void GorvelWorstCaseSse2 (benchmark::State& state) { renderEngineBlocksOnSse2<GorvelEngine> (state, worstCase); }
 
-// Automation: the resonance ramps up and down a little every block, so the smoothing never rests and every
-// sample has rows of its own.
+// Automation: the resonance moves every block.
 void renderAutomatedBlocks (benchmark::State& state, const BenchSettings& settings)
 {
-    renderEngineBlocks<GorvelEngine> (state, settings, [] (auto& h, int block)
-    {
-        const int step = block % 200;
-        h.set ("deepres", 100.0f + 2.0f * (float) (step < 100 ? step : 200 - step));
-    });
+    renderAutomatedEngineBlocks<GorvelEngine> (state, settings, "deepres", 100.0f, 2.0f);
 }
 
 void GorvelDefaultsAutomated (benchmark::State& state) { renderAutomatedBlocks (state, {}); }

@@ -27,15 +27,10 @@ void WistrelWorstCaseShortFeedback (benchmark::State& state)
     renderEngineBlocks<WistrelEngine> (state, settings);
 }
 
-// Automation: cutoff 1 ramps up and down a little every block, so the smoothing never rests and every
-// sample has rows of its own.
+// Automation: cutoff 1 moves every block.
 void renderAutomatedBlocks (benchmark::State& state, const BenchSettings& settings)
 {
-    renderEngineBlocks<WistrelEngine> (state, settings, [] (auto& h, int block)
-    {
-        const int step = block % 200;
-        h.set ("cutoff1", 400.0f + 20.0f * (float) (step < 100 ? step : 200 - step));
-    });
+    renderAutomatedEngineBlocks<WistrelEngine> (state, settings, "cutoff1", 400.0f, 20.0f);
 }
 
 void WistrelDefaultsAutomated (benchmark::State& state) { renderAutomatedBlocks (state, {}); }

@@ -66,6 +66,18 @@ void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings,
     });
 }
 
+// Automation: parameter id ramps from `from` by `stepSize` a block, up for 100 blocks and back down, so the
+// smoothing never rests and every sample has rows of its own.
+template <typename Engine>
+void renderAutomatedEngineBlocks (benchmark::State& state, const BenchSettings& settings, const char* id, float from, float stepSize)
+{
+    renderEngineBlocks<Engine> (state, settings, [=] (auto& h, int block)
+    {
+        const int step = block % 200;
+        h.set (id, from + stepSize * (float) (step < 100 ? step : 200 - step));
+    });
+}
+
 // The engine on the SSE2 path, the one a CPU without AVX takes (prepare picks the path).
 template <typename Engine>
 void renderEngineBlocksOnSse2 (benchmark::State& state, const BenchSettings& settings)

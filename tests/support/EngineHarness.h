@@ -2,6 +2,7 @@
 
 // Test and benchmark support: an engine bound to local parameter atomics, driven block by block.
 
+#include "engines/CpuDispatch.h"
 #include "engines/EngineBase.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 template <typename Engine>
@@ -74,4 +76,21 @@ inline std::vector<float> testSine (int numSamples, float frequency, float sampl
     for (int i = 0; i < numSamples; ++i)
         out[(size_t) i] = amplitude * std::sin (6.2831853f * frequency * (float) i / sampleRate);
     return out;
+}
+
+// render() once with the SSE2 path forced and once with the AVX path forced (an engine picks its path when
+// prepared, so render must prepare its own); the CPU's own choice comes back after. Returns { sse2, avx }.
+template <typename Render>
+auto renderOnEachPath (Render&& render)
+{
+    struct RestoreChoice
+    {
+        ~RestoreChoice() { cpu::forcePath (std::nullopt); }
+    } restore;
+
+    cpu::forcePath (cpu::Path::sse2);
+    auto sse2 = render();
+    cpu::forcePath (cpu::Path::avx);
+    auto avx = render();
+    return std::pair { std::move (sse2), std::move (avx) };
 }

@@ -591,18 +591,10 @@ TEST (GorvelEngine, AvxAndSse2PathsSoundTheSameBitForBit)
     if (! cpu::detail::supportsAvx())
         GTEST_SKIP() << "no AVX here";
 
-    struct RestoreChoice
-    {
-        ~RestoreChoice() { cpu::forcePath (std::nullopt); }
-    } restore;
-
     for (const auto& c : goldenCases)
         for (const int blockSize : { 512, 37 })
         {
-            cpu::forcePath (cpu::Path::sse2);
-            const auto sse2 = renderGolden (c, blockSize);
-            cpu::forcePath (cpu::Path::avx);
-            const auto avx = renderGolden (c, blockSize);
+            const auto [sse2, avx] = renderOnEachPath ([&] { return renderGolden (c, blockSize); });
             for (const auto& [a, b] : { std::pair { &sse2.first, &avx.first }, std::pair { &sse2.second, &avx.second } })
             {
                 ASSERT_EQ (a->size(), b->size());

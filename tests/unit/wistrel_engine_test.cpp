@@ -576,16 +576,6 @@ TEST (WistrelPaths, AvxAndSse2GiveTheSameSamples)
     if (! cpu::detail::supportsAvx())
         GTEST_SKIP() << "this CPU has no AVX";
 
-    const auto onBothPaths = [] (auto&& renderIt)
-    {
-        std::pair<Stereo, Stereo> out;
-        cpu::forcePath (cpu::Path::sse2);
-        out.first = renderIt();
-        cpu::forcePath (cpu::Path::avx);
-        out.second = renderIt();
-        cpu::forcePath (std::nullopt);
-        return out;
-    };
     const auto expectSame = [] (const std::pair<Stereo, Stereo>& out, const std::string& what)
     {
         EXPECT_TRUE (sameSamples (out.first.left, out.second.left) && sameSamples (out.first.right, out.second.right)) << what;
@@ -594,7 +584,7 @@ TEST (WistrelPaths, AvxAndSse2GiveTheSameSamples)
 
     const auto signal = goldenSignal();
     for (const auto& [file, kind, values] : goldenSettings)
-        expectSame (onBothPaths ([&] { return render (values, signal, 44100.0f, 512); }), file);
+        expectSame (renderOnEachPath ([&] { return render (values, signal, 44100.0f, 512); }), file);
 
     // Odd block sizes, a loop shorter than a run and non-finite input; moving rows.
     const Settings shortLoop { { "warp", 0.6f }, { "mutation", 0.5f }, { "pinch", 0.3f }, { "scream", 1.0f }, { "feedback", 0.8f },
@@ -602,6 +592,6 @@ TEST (WistrelPaths, AvxAndSse2GiveTheSameSamples)
     auto broken = noisePair (20000, 0.5f);
     for (int i : { 3000, 3001, 3070, 9000 })
         broken.left[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
-    expectSame (onBothPaths ([&] { return render (shortLoop, broken, 96000.0f, 37); }), "short loop, non-finite input");
-    expectSame (onBothPaths ([&] { return renderAutomated (noisePair (16384, 0.5f), 512); }), "automated");
+    expectSame (renderOnEachPath ([&] { return render (shortLoop, broken, 96000.0f, 37); }), "short loop, non-finite input");
+    expectSame (renderOnEachPath ([&] { return renderAutomated (noisePair (16384, 0.5f), 512); }), "automated");
 }

@@ -735,21 +735,13 @@ TEST (ZelvikPaths, AvxAndSse2GiveTheSameSamples)
     if (! cpu::detail::supportsAvx())
         GTEST_SKIP() << "this CPU has no AVX";
 
-    struct RestoreChoice
-    {
-        ~RestoreChoice() { cpu::forcePath (std::nullopt); }
-    } restore;
-
     auto broken = noisePair (20000, 0.5f);
     for (int i : { 3000, 3001, 3070, 9000 })
         broken.left[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
 
     const auto expectSame = [] (auto&& renderIt, const std::string& what)
     {
-        cpu::forcePath (cpu::Path::sse2);
-        const auto sse2 = renderIt();
-        cpu::forcePath (cpu::Path::avx);
-        const auto avx = renderIt();
+        const auto [sse2, avx] = renderOnEachPath (renderIt);
         for (const auto& [a, b] : { std::pair { &sse2.left, &avx.left }, std::pair { &sse2.right, &avx.right } })
         {
             ASSERT_EQ (a->size(), b->size());
