@@ -122,11 +122,20 @@ struct TanRatio
     double numerator, denominator;
 };
 
+// The same ratio for a double or a vector of doubles (GCC's vector extensions), for callers that work lanes.
+template <typename V>
+inline void tanRatioOf (V x, V& numerator, V& denominator) noexcept
+{
+    const V z = x * x;
+    numerator = x * (135135.0 + z * (-17325.0 + z * (378.0 - z)));
+    denominator = 135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z));
+}
+
 inline TanRatio tanRatio (float x) noexcept
 {
-    const double xd = x, z = xd * xd;
-    return { xd * (135135.0 + z * (-17325.0 + z * (378.0 - z))),
-             135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z)) };
+    TanRatio r;
+    tanRatioOf ((double) x, r.numerator, r.denominator);
+    return r;
 }
 
 //==============================================================================

@@ -205,10 +205,7 @@ template <typename V>
     V n[numFilters], d[numFilters], den[numFilters];
     for (int j = 0; j < numFilters; ++j)
     {
-        // tanRatio's polynomial.
-        const V z = x[j] * x[j];
-        n[j] = x[j] * (135135.0 + z * (-17325.0 + z * (378.0 - z)));
-        d[j] = 135135.0 + z * (-62370.0 + z * (3150.0 - 28.0 * z));
+        tanRatioOf (x[j], n[j], d[j]);
         den[j] = d[j] * d[j] + n[j] * (n[j] + (double) filterDamping[j] * d[j]);
     }
 
