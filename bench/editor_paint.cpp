@@ -65,7 +65,7 @@ namespace
             {
                 if (tick < 100)
                     playOneTick();
-                panel.timerCallback();
+                panel.tick();
             }
         }
 
@@ -78,7 +78,7 @@ namespace
                 state.ResumeTiming();
             }
 
-            panel.timerCallback();
+            panel.tick();
             juce::LowLevelGraphicsSoftwareRenderer context (image);
             context.clipToRectangleList (panel.regionsRepaintedByLastTick());
             juce::Graphics g (context);

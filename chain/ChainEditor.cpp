@@ -113,12 +113,12 @@ ChainEditor::ChainEditor (ChainProcessor& owner)
     getConstrainer()->setFixedAspectRatio (1344.0 / 802.0);
     setSize (1344, 802);
 
-    startTimer (100);
+    ticker.start();
 }
 
 ChainEditor::~ChainEditor()
 {
-    stopTimer();
+    ticker.stop();
     orderBox.setLookAndFeel (nullptr);
     programBox.setLookAndFeel (nullptr);
     // The members then go in reverse order: every attachment before the control it serves.
@@ -186,7 +186,7 @@ void ChainEditor::selectStage (int index)
     }
 }
 
-void ChainEditor::timerCallback()
+void ChainEditor::tick()
 {
     if (const int current = processor.getCurrentProgram(); current != shownProgram)
         showProgram (current);

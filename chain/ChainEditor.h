@@ -3,6 +3,7 @@
 #include "chain/ChainHeader.h"
 #include "chain/ChainProcessor.h"
 #include "chain/SlotPresets.h"
+#include "panel/FrameTicker.h"
 #include "panel/OskaraLookAndFeel.h"
 #include "panel/ProductPanel.h"
 
@@ -13,8 +14,7 @@
 
 // The chain's window: the header with its stage tabs, order box and program box above three stage
 // panels, of which only the selected one is shown. Resizable at a fixed aspect ratio.
-class ChainEditor : public juce::AudioProcessorEditor,
-                    public juce::Timer
+class ChainEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit ChainEditor (ChainProcessor& owner);
@@ -26,8 +26,10 @@ public:
     // Shows the panel of one stage and hides the others.
     void selectStage (int index);
 
-    // Follows the processor's current program without loading it.
-    void timerCallback() override;
+    // Follows the processor's current program without loading it; every 100 ms while the editor
+    // is in a window.
+    void tick();
+    bool isTicking() const { return ticker.isRunning(); }
 
     ChainProcessor& processor;
     std::array<SlotPresets, numChainSlots> slotPresets;
@@ -44,9 +46,10 @@ private:
     void onChainProgramChange();
     void showProgram (int index);
 
-    // The program index the box was last brought to; the timer acts only when the processor's
-    // index moves away from it, so a pick whose change message is still on its way is left standing.
+    // The program index the box was last brought to; a tick acts only when the processor's index
+    // moves away from it, so a pick whose change message is still on its way is left standing.
     int shownProgram = -1;
+    FrameTicker ticker { *this, 100.0, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainEditor)
 };

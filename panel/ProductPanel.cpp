@@ -149,12 +149,14 @@ ProductPanel::ProductPanel (const PanelLayout& layoutToUse, juce::AudioProcessor
     aboutOverlay = std::make_unique<AboutOverlay> (title, accent);
     addChildComponent (*aboutOverlay);
 
-    // The timer and the tooltip window start when the panel is made visible (visibilityChanged).
+    // The ticks start when the panel is made visible (visibilityChanged).
 }
 
 ProductPanel::~ProductPanel()
 {
-    stopTimer();
+    ticker.stop();
+    if (watchedEditor != nullptr)
+        watchedEditor->removeMouseListener (&pointerWatch);
     setLookAndFeel (nullptr);
 
     // An attachment detaches itself from its control, so it has to go first.
@@ -175,18 +177,44 @@ ProductPanel::~ProductPanel()
 
 void ProductPanel::visibilityChanged()
 {
-    // A hidden panel (a chain stage not shown) would only wake up to find itself hidden: no timer,
-    // and no tooltip window asking the X server where the mouse is.
+    // A hidden panel (a chain stage not shown) would only wake up to find itself hidden.
     if (isVisible())
+        ticker.start();
+    else
+        ticker.stop();
+
+    updateTooltipWindow();
+}
+
+void ProductPanel::parentHierarchyChanged()
+{
+    auto* editor = getTopLevelComponent();
+    if (editor == watchedEditor.getComponent())
+        return;
+
+    if (watchedEditor != nullptr)
+        watchedEditor->removeMouseListener (&pointerWatch);
+    watchedEditor = editor;
+    editor->addMouseListener (&pointerWatch, true);
+}
+
+bool ProductPanel::pointerIsOverEditor() const
+{
+    // What JUCE last saw of the pointer: asking the X server would be the round trip being saved.
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    return under != nullptr && watchedEditor != nullptr
+        && (under == watchedEditor.getComponent() || watchedEditor->isParentOf (under));
+}
+
+void ProductPanel::updateTooltipWindow()
+{
+    if (isVisible() && pointerIsOverEditor())
     {
         if (tooltipWindow == nullptr)
             tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
-        if (! isTimerRunning())
-            startTimer (33);
     }
     else
     {
-        stopTimer();
         tooltipWindow.reset();
     }
 }
@@ -338,10 +366,14 @@ int ProductPanel::litLadderSegments (float level)
     return juce::roundToInt (juce::jlimit (0.0f, 1.0f, finiteOrZero (level)) * (float) ladderSegments);
 }
 
-void ProductPanel::timerCallback()
+void ProductPanel::tick()
 {
     if (! isOnScreen())
         return;
+
+    // The pointer leaving the window is seen here, at the next frame.
+    if (tooltipWindow != nullptr)
+        updateTooltipWindow();
 
     bool tracesChanged = false, snapshotChanged = false;
 

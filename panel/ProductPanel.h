@@ -4,6 +4,7 @@
 #include "panel/AboutOverlay.h"
 #include "panel/BottleSlider.h"
 #include "panel/EditorSupport.h"
+#include "panel/FrameTicker.h"
 #include "panel/GlowLine.h"
 #include "panel/ImageFader.h"
 #include "panel/LivingKnob.h"
@@ -19,9 +20,8 @@
 #include <vector>
 
 // One effect's editor panel, built entirely from its layout record: controls attached to the
-// parameter state, a preset box on a PresetHost, and the engine's telemetry on a 33 ms timer.
-class ProductPanel : public juce::Component,
-                     public juce::Timer
+// parameter state, a preset box on a PresetHost, and the engine's telemetry shown every 33 ms.
+class ProductPanel : public juce::Component
 {
 public:
     using AboutOverlay = ::AboutOverlay;
@@ -36,7 +36,16 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void visibilityChanged() override;
-    void timerCallback() override;
+    void parentHierarchyChanged() override;
+
+    // One display frame, every 33 ms while the panel is shown in a window: follows the telemetry and
+    // the preset host, and repaints the displays whose picture changed.
+    void tick();
+    bool isTicking() const { return ticker.isRunning(); }
+
+    // JUCE's tooltip window polls the pointer on two timers, each poll a round trip to the X server,
+    // so the panel keeps one only while the pointer is over its window's content.
+    bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
 
     // Refills the box from the preset host and selects its current preset, without notification.
     void refreshPresetBox();
@@ -60,6 +69,8 @@ private:
 
     // Visible, and so are its parents up to a window on the desktop.
     bool isOnScreen() const;
+    bool pointerIsOverEditor() const;
+    void updateTooltipWindow();
     // The design's scale and placement at the current size (centred, margins around it when off-ratio).
     DesignFit fit() const;
     float scale() const;
@@ -121,6 +132,18 @@ private:
     std::unique_ptr<TitleHotspot> infoHotspot;
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    // Told when the pointer enters any part of the editor the panel is in (the chain's header too,
+    // whose tooltips the shown panel's window displays).
+    struct PointerWatch : juce::MouseListener
+    {
+        explicit PointerWatch (ProductPanel& p) : panel (p) {}
+        void mouseEnter (const juce::MouseEvent&) override { panel.updateTooltipWindow(); }
+        ProductPanel& panel;
+    };
+    PointerWatch pointerWatch { *this };
+    juce::Component::SafePointer<juce::Component> watchedEditor;
+    FrameTicker ticker { *this, 100.0 / 3.0, [this] { tick(); } };
     float needleLevels[3] {};
     float ladderLevels[2] {};
     float spiralPhase = 0.0f;
@@ -141,7 +164,7 @@ private:
     // One spiral's stroke outline, unturned and centred on the origin.
     juce::Path spiralOutline;
     bool tracesStale = true, snapshotStale = true;
-    // The preset index the box was last brought to; the timer acts only when the host's index moves
+    // The preset index the box was last brought to; a tick acts only when the host's index moves
     // away from it, so a pick whose change message JUCE has not delivered yet is left standing.
     int shownPreset = -1;
 

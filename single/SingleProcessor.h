@@ -171,7 +171,7 @@ private:
     // Mono blocks up to this size never need chunking, whatever block size was prepared.
     static constexpr int minimumScratchSize = 4096;
 
-    // Written by the host and message threads, read there and by the panel's timer.
+    // Written by the host and message threads, read there and by the panel's ticks.
     std::atomic<int> currentProgram { 0 };
     std::vector<float> monoScratch = std::vector<float> ((size_t) minimumScratchSize, 0.0f);
     std::atomic<float>* bypassValue = nullptr;

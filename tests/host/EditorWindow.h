@@ -60,6 +60,15 @@ struct OpenEditor
         return editor->getLocalBounds();
     }
 
+    // The real pointer moved to a point of the editor, in its own coordinates (outside it too).
+    bool hover (juce::Point<int> local)
+    {
+        const auto screen = editor->localPointToGlobal (local);
+        const bool moved = movePointerOnScreen (screen.x, screen.y);
+        hosttest::pumpMessages (50);
+        return moved;
+    }
+
     // A click with the real pointer at a point of the editor, in its own coordinates.
     bool click (juce::Point<int> local)
     {

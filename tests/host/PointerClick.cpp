@@ -42,6 +42,11 @@ namespace
     }
 }
 
+bool movePointerOnScreen (int x, int y)
+{
+    return withXTest ([&] (Display* display) { moveTo (display, x, y); });
+}
+
 bool clickOnScreen (int x, int y)
 {
     return withXTest ([&] (Display* display)

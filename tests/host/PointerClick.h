@@ -3,6 +3,9 @@
 // Real pointer and key events through the X server's XTest extension, as a user makes them; each
 // returns false when no display or no XTest extension is available.
 
+// Moves the pointer to a screen position.
+bool movePointerOnScreen (int x, int y);
+
 // Moves the pointer to a screen position and clicks the left button there.
 bool clickOnScreen (int x, int y);
 

@@ -211,5 +211,53 @@ TEST_P (EditorHost, APressOnAFaderThumbKeepsItsValueAndADragMovesTheThumbWithThe
     }
 }
 
+TEST_P (EditorHost, ATooltipShowsWhileThePointerRestsOnAKnobAndGoesWhenItLeaves)
+{
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    grabDrawnEditor (open, *GetParam().layout, juce::String (GetParam().product) + " tooltip");
+
+    // The first knob at half size. A tip opens right of the pointer in the panel's left half, below it
+    // in the upper half and above it in the lower half.
+    const auto& knob = GetParam().layout->knobs[0];
+    const juce::Point<int> at (juce::roundToInt (knob.x / 2.0f), juce::roundToInt (knob.y / 2.0f));
+    ASSERT_LT (at.x, open.editor->getWidth() / 2);
+    const juce::Rectangle<int> tipArea (at.x + 28, at.y > open.editor->getHeight() / 2 ? at.y - 16 : at.y + 9, 30, 8);
+    const juce::Point<int> outside (-30, -30);
+    auto difference = [&] (const juce::Image& a, const juce::Image& b)
+    {
+        double sum = 0.0;
+        for (int y = tipArea.getY(); y < tipArea.getBottom(); ++y)
+            for (int x = tipArea.getX(); x < tipArea.getRight(); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                     + std::abs (p.getBlue() - q.getBlue());
+            }
+        return sum / (3.0 * tipArea.getWidth() * tipArea.getHeight());
+    };
+
+    // JUCE shows tips only once its window has had the focus, as after a click into the editor; this
+    // one lands on the bare panel left of the controls.
+    if (! open.click ({ 12, 300 }))
+        GTEST_SKIP() << "no XTest pointer on this display";
+    open.hover (outside);
+    pumpMessages (500);
+    const auto without = open.grab();
+
+    open.hover (at);
+    pumpMessages (1500);
+    const auto shown = open.grab();
+    keepSnapshotIfAsked (shown, juce::String (GetParam().product) + " tooltip shown");
+
+    open.hover (outside);
+    pumpMessages (800);
+    const auto gone = open.grab();
+
+    ASSERT_TRUE (without.isValid() && shown.isValid() && gone.isValid());
+    EXPECT_GT (difference (shown, without), 20.0);
+    EXPECT_LT (difference (gone, without), 4.0);
+}
+
 INSTANTIATE_TEST_SUITE_P (SinglePlugins, EditorHost, ::testing::ValuesIn (editorCases),
                           [] (const auto& info) { return juce::String (info.param.product).removeCharacters (" ").toStdString(); });

@@ -271,8 +271,7 @@ TEST_F (ChainEditorTest, OpensAtItsDefaultSizeWithLimitsAndAFixedRatio)
     EXPECT_EQ (constrainer->getMaximumWidth(), 2688);
     EXPECT_EQ (constrainer->getMaximumHeight(), 1604);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1344.0 / 802.0);
-    EXPECT_TRUE (editor->isTimerRunning());
-    EXPECT_EQ (editor->getTimerInterval(), 100);
+    EXPECT_TRUE (editor->isTicking());
 }
 
 TEST_F (ChainEditorTest, LayoutAtTheWorkedSizes)
@@ -499,7 +498,7 @@ TEST_F (ChainEditorTest, ProgramBoxFollowsTheProcessorWithoutLoadingAgain)
 
     // A hand edit after the program change survives the tick: nothing is loaded again.
     setNormalised (processor, "w_cutoff1", 0.123f);
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (editor->programBox.getSelectedId(), 5);
     EXPECT_EQ (processor.getCurrentProgram(), 4);
     EXPECT_NEAR (processor.parameters.getParameter ("w_cutoff1")->getValue(), 0.123f, 1.0e-6f);
@@ -510,7 +509,7 @@ TEST_F (ChainEditorTest, ProgramBoxFollowsTheProcessorWithoutLoadingAgain)
 
     // A slot preset chosen in a panel leaves the box naming the last chain program.
     editor->slotPresets[1].setCurrentPreset (0);
-    editor->timerCallback();
+    editor->tick();
     EXPECT_EQ (editor->programBox.getSelectedId(), 5);
 }
 
@@ -519,20 +518,20 @@ TEST_F (ChainEditorTest, APickedProgramLoadsEvenWhenATickComesFirst)
     // A pick sets the box's ID at once and sends the change message later; the 100 ms tick in between
     // must not put the box back, or the message would load the old program over everything again.
     processor.setCurrentProgram (2);
-    editor->timerCallback();
+    editor->tick();
 
     for (const int pick : { 4, 0, 6 })
     {
         SCOPED_TRACE (pick);
         editor->programBox.setSelectedId (pick + 1, juce::sendNotificationAsync);
-        editor->timerCallback();
+        editor->tick();
         EXPECT_EQ (editor->programBox.getSelectedId(), pick + 1);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
         EXPECT_EQ (processor.getCurrentProgram(), pick);
 
         // A hand edit after the load survives the following ticks.
         setNormalised (processor, "g_mix", 0.321f);
-        editor->timerCallback();
+        editor->tick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
         EXPECT_NEAR (processor.parameters.getParameter ("g_mix")->getValue(), 0.321f, 1.0e-6f);
     }
@@ -585,7 +584,7 @@ TEST_F (ChainEditorTest, OnlyTheShownPanelPolls)
     auto tickAll = [&]
     {
         for (auto& panel : editor->panels)
-            panel->timerCallback();
+            panel->tick();
     };
 
     for (int s = 0; s < 3; ++s)
@@ -598,15 +597,13 @@ TEST_F (ChainEditorTest, OnlyTheShownPanelPolls)
     EXPECT_TRUE (PanelAccess::snapshot (*editor->panels[1]).empty());
     EXPECT_TRUE (PanelAccess::snapshot (*editor->panels[2]).empty());
 
-    // A hidden panel keeps no timer and no tooltip window running; the shown one both.
+    // A hidden panel does not tick and keeps no tooltip window; the pointer is elsewhere, so the
+    // shown one keeps none either.
     auto awake = [&] (int s)
     {
         const auto& panel = *editor->panels[(size_t) s];
-        const auto children = panel.getChildren();
-        const bool hasTooltips = std::any_of (children.begin(), children.end(),
-                                              [] (auto* c) { return dynamic_cast<juce::TooltipWindow*> (c) != nullptr; });
-        EXPECT_EQ (panel.isTimerRunning(), hasTooltips) << "stage " << s;
-        return panel.isTimerRunning();
+        EXPECT_FALSE (panel.hasTooltipWindow()) << "stage " << s;
+        return panel.isTicking();
     };
     EXPECT_TRUE (awake (0));
     EXPECT_FALSE (awake (1));
@@ -618,6 +615,22 @@ TEST_F (ChainEditorTest, OnlyTheShownPanelPolls)
     EXPECT_EQ (presetBox (2).getSelectedId(), 4);
     EXPECT_FALSE (awake (0));
     EXPECT_TRUE (awake (2));
+
+    // The pointer over the header: the shown panel's tooltip window serves the header's tips too.
+    auto pointerAt = [&] (juce::Point<int> at)
+    {
+        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), {},
+                                             juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    pointerAt (editor->getLocalPoint (&editor->programBox, editor->programBox.getLocalBounds().getCentre()));
+    EXPECT_TRUE (editor->panels[2]->hasTooltipWindow());
+    editor->selectStage (1);
+    EXPECT_TRUE (editor->panels[1]->hasTooltipWindow());
+    EXPECT_FALSE (editor->panels[2]->hasTooltipWindow());
+    pointerAt ({ -40, -40 });
+    tickAll();
+    EXPECT_FALSE (editor->panels[1]->hasTooltipWindow());
 
     editor->removeFromDesktop();
 }

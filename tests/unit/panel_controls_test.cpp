@@ -1,5 +1,6 @@
 #include "panel/AboutOverlay.h"
 #include "panel/BottleSlider.h"
+#include "panel/FrameTicker.h"
 #include "panel/ImageFader.h"
 #include "panel/LivingKnob.h"
 #include "panel/OverlayToggle.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <typeinfo>
 
 namespace
@@ -955,5 +957,40 @@ TEST_F (ControlsTest, AboutCardSnapshot)
         board.addAndMakeVisible (overlay);
         overlay.setBounds (board.getLocalBounds());
         writeSnapshot (render (board), "about_" + juce::String (width));
+    }
+}
+
+TEST (FrameTicker, KeepsItsPeriodOnAverageAtAnyRefreshRateAndRestartsAfterAStall)
+{
+    juce::Component owner;
+    // Refresh intervals as displays and JUCE's fallback timer give them, each with 1 ms of jitter.
+    for (const double refreshMs : { 10.0, 1000.0 / 60.0, 1000.0 / 144.0, 1000.0 / 30.0 })
+    {
+        SCOPED_TRACE (refreshMs);
+        FrameTicker ticker (owner, 100.0 / 3.0, [] {});
+        std::mt19937 random (7);
+        std::uniform_real_distribution<double> jitter (-0.5, 0.5);
+
+        std::vector<double> ticks;
+        for (double t = 1000.0; t < 11000.0; t += refreshMs)
+        {
+            const double now = t + jitter (random);
+            if (ticker.dueAt (now))
+                ticks.push_back (now);
+        }
+
+        EXPECT_NEAR ((double) ticks.size(), 300.0, 2.0);
+        for (size_t i = 1; i < ticks.size(); ++i)
+        {
+            const double interval = ticks[i] - ticks[i - 1];
+            ASSERT_GE (interval, std::min (refreshMs, 100.0 / 3.0) - 3.0) << "tick " << i;
+            ASSERT_LE (interval, 100.0 / 3.0 + refreshMs + 1.0) << "tick " << i;
+        }
+
+        // After half a second without refreshes the next one ticks, and the one after only a period later.
+        const double resumed = ticks.back() + 500.0;
+        EXPECT_TRUE (ticker.dueAt (resumed));
+        EXPECT_FALSE (ticker.dueAt (resumed + 10.0));
+        EXPECT_TRUE (ticker.dueAt (resumed + 100.0 / 3.0));
     }
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -102,7 +103,7 @@ namespace
         void tick (int count = 1)
         {
             for (int i = 0; i < count; ++i)
-                panel->timerCallback();
+                panel->tick();
         }
 
         void setReal (const juce::String& id, float value)
@@ -657,6 +658,60 @@ TEST (ProductPanelTimer, DoesNothingWhileHidden)
     EXPECT_EQ (Access::presetBox (p).getSelectedId(), 1);
 }
 
+TEST (ProductPanelTimer, TheWindowsRefreshesTickTheShownPanel)
+{
+    Rig rig (gorvel);
+    rig.show();
+    ASSERT_TRUE (rig.panel->isTicking());
+
+    // No tick called by hand: the preset box follows the host and the spirals turn.
+    rig.presets.current = 2;
+    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+    while (Access::presetBox (*rig.panel).getSelectedId() != 3 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (Access::presetBox (*rig.panel).getSelectedId(), 3);
+    EXPECT_GT (Access::spiralPhase (*rig.panel), 0.0f);
+
+    rig.panel->setVisible (false);
+    EXPECT_FALSE (rig.panel->isTicking());
+}
+
+TEST (ProductPanelTimer, KeepsATooltipWindowOnlyWhileThePointerIsOverIt)
+{
+    Rig rig (wistrel);
+    rig.show();
+    auto& panel = *rig.panel;
+    PanelMouse mouse (panel);
+    const auto knob = Access::knobs (panel)[0]->getBounds().getCentre().toFloat();
+    auto tooltipWindows = [&]
+    {
+        const auto children = panel.getChildren();
+        return std::count_if (children.begin(), children.end(),
+                              [] (auto* c) { return dynamic_cast<juce::TooltipWindow*> (c) != nullptr; });
+    };
+
+    EXPECT_FALSE (panel.hasTooltipWindow());
+    mouse.move (knob);
+    EXPECT_TRUE (panel.hasTooltipWindow());
+    EXPECT_EQ (tooltipWindows(), 1);
+    mouse.move (knob + juce::Point<float> (30.0f, 20.0f));
+    EXPECT_EQ (tooltipWindows(), 1);
+
+    // Gone at the first tick after the pointer has left the window; back when it returns.
+    mouse.move ({ -40.0f, -40.0f });
+    rig.tick();
+    EXPECT_FALSE (panel.hasTooltipWindow());
+    EXPECT_EQ (tooltipWindows(), 0);
+    mouse.move (knob);
+    EXPECT_TRUE (panel.hasTooltipWindow());
+
+    // A hidden panel keeps none, even under the pointer.
+    panel.setVisible (false);
+    EXPECT_FALSE (panel.hasTooltipWindow());
+    panel.setVisible (true);
+    EXPECT_TRUE (panel.hasTooltipWindow());
+}
+
 TEST (ProductPanelTimer, MetersAndLedsFollowTheTelemetry)
 {
     struct Case { const Effect* effect; float thirdTarget; };
@@ -1057,12 +1112,12 @@ TEST (SingleEditor, APickedPresetLoadsAndKeepsLaterHandEditsWhenATickComesFirst)
     {
         SCOPED_TRACE (pick);
         box.setSelectedId (pick + 1, juce::sendNotificationAsync);
-        panel.timerCallback();
+        panel.tick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
         EXPECT_EQ (processor.getCurrentProgram(), pick);
 
         echodamp->setValueNotifyingHost (0.123f);
-        panel.timerCallback();
+        panel.tick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
         EXPECT_NEAR (echodamp->getValue(), 0.123f, 1.0e-6f);
         EXPECT_EQ (box.getSelectedId(), pick + 1);
