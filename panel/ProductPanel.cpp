@@ -206,9 +206,19 @@ bool ProductPanel::pointerIsOverEditor() const
         && (under == watchedEditor.getComponent() || watchedEditor->isParentOf (under));
 }
 
+void ProductPanel::pointerActed()
+{
+    lastPointerActionMs = juce::Time::getMillisecondCounter();
+    updateTooltipWindow();
+}
+
 void ProductPanel::updateTooltipWindow()
 {
-    if (isVisible() && pointerIsOverEditor())
+    // A pointer resting where no tip shows needs no polling until it moves again.
+    const bool recent = juce::Time::getMillisecondCounter() - lastPointerActionMs < tooltipIdleMs;
+    const bool showing = tooltipWindow != nullptr && tooltipWindow->isVisible();
+
+    if (isVisible() && pointerIsOverEditor() && (recent || showing))
     {
         if (tooltipWindow == nullptr)
             tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
@@ -371,7 +381,7 @@ void ProductPanel::tick()
     if (! isOnScreen())
         return;
 
-    // The pointer leaving the window is seen here, at the next frame.
+    // The pointer leaving the window or coming to rest is seen here, at the next frame.
     if (tooltipWindow != nullptr)
         updateTooltipWindow();
 

@@ -44,8 +44,10 @@ public:
     bool isTicking() const { return ticker.isRunning(); }
 
     // JUCE's tooltip window polls the pointer on two timers, each poll a round trip to the X server,
-    // so the panel keeps one only while the pointer is over its window's content.
+    // so the panel keeps one only while the pointer is over its window's content and has moved or
+    // clicked in the last moments, or a tip is showing.
     bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
+    static constexpr juce::uint32 tooltipIdleMs = 1500;
 
     // Refills the box from the preset host and selects its current preset, without notification.
     void refreshPresetBox();
@@ -70,6 +72,7 @@ private:
     // Visible, and so are its parents up to a window on the desktop.
     bool isOnScreen() const;
     bool pointerIsOverEditor() const;
+    void pointerActed();
     void updateTooltipWindow();
     // The design's scale and placement at the current size (centred, margins around it when off-ratio).
     DesignFit fit() const;
@@ -133,15 +136,20 @@ private:
     std::unique_ptr<AboutOverlay> aboutOverlay;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
-    // Told when the pointer enters any part of the editor the panel is in (the chain's header too,
-    // whose tooltips the shown panel's window displays).
+    // Told when the pointer moves or clicks in any part of the editor the panel is in (the chain's
+    // header too, whose tooltips the shown panel's window displays).
     struct PointerWatch : juce::MouseListener
     {
         explicit PointerWatch (ProductPanel& p) : panel (p) {}
-        void mouseEnter (const juce::MouseEvent&) override { panel.updateTooltipWindow(); }
+        void mouseEnter (const juce::MouseEvent&) override { panel.pointerActed(); }
+        void mouseMove (const juce::MouseEvent&) override { panel.pointerActed(); }
+        void mouseDown (const juce::MouseEvent&) override { panel.pointerActed(); }
+        void mouseUp (const juce::MouseEvent&) override { panel.pointerActed(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { panel.pointerActed(); }
         ProductPanel& panel;
     };
     PointerWatch pointerWatch { *this };
+    juce::uint32 lastPointerActionMs = 0;
     juce::Component::SafePointer<juce::Component> watchedEditor;
     FrameTicker ticker { *this, 100.0 / 3.0, [this] { tick(); } };
     float needleLevels[3] {};

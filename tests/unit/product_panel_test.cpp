@@ -710,6 +710,15 @@ TEST (ProductPanelTimer, KeepsATooltipWindowOnlyWhileThePointerIsOverIt)
     EXPECT_FALSE (panel.hasTooltipWindow());
     panel.setVisible (true);
     EXPECT_TRUE (panel.hasTooltipWindow());
+
+    // A pointer at rest on the bare panel, where no tip shows, keeps none after a while; it comes
+    // back with the next move.
+    mouse.move ({ 12.0f, 300.0f });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) ProductPanel::tooltipIdleMs + 100);
+    rig.tick();
+    EXPECT_FALSE (panel.hasTooltipWindow());
+    mouse.move ({ 14.0f, 300.0f });
+    EXPECT_TRUE (panel.hasTooltipWindow());
 }
 
 TEST (ProductPanelTimer, MetersAndLedsFollowTheTelemetry)
