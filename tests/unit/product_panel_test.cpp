@@ -658,7 +658,7 @@ TEST (ProductPanelTimer, DoesNothingWhileHidden)
     EXPECT_EQ (Access::presetBox (p).getSelectedId(), 1);
 }
 
-TEST (ProductPanelTimer, TheWindowsRefreshesTickTheShownPanel)
+TEST (ProductPanelTimer, RefreshesOfItsWindowTickTheShownPanel)
 {
     Rig rig (gorvel);
     rig.show();
