@@ -1,6 +1,7 @@
 // One editor timer tick while audio plays (or at rest: audio has played and stopped, the needles have
 // settled): the panel polls its engine's telemetry, then the display regions it repaints are painted
-// into an image the way JUCE's Linux window paints them (one software renderer clipped to the regions).
+// the way JUCE's Linux window paints them (into an ARGB image, each region cleared first, one software
+// renderer clipped to the regions).
 // Needs an X server: the panel only polls while it is on screen.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c 7 build/bench/bench_editor_paint
 
@@ -40,11 +41,11 @@ namespace
         const auto noise = testNoise (blockSize * 16, 0.5f, 3);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        juce::Image image (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Image windowImage (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
         int position = 0;
         // The first paint at a size draws the layers kept for it; the ticks after it are what is measured.
         {
-            juce::Graphics g (image);
+            juce::Graphics g (windowImage);
             editor->paintEntireComponent (g, true);
         }
 
@@ -79,8 +80,12 @@ namespace
             }
 
             panel.tick();
-            juce::LowLevelGraphicsSoftwareRenderer context (image);
-            context.clipToRectangleList (panel.regionsRepaintedByLastTick());
+            auto regions = panel.regionsRepaintedByLastTick();
+            const auto origin = regions.getBounds().getPosition();
+            regions.offsetAll (-origin);
+            for (const auto& r : regions)
+                windowImage.clear (r);
+            juce::LowLevelGraphicsSoftwareRenderer context (windowImage, -origin, regions);
             juce::Graphics g (context);
             editor->paintEntireComponent (g, true);
         }
