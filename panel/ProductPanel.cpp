@@ -47,6 +47,9 @@ ProductPanel::ProductPanel (const PanelLayout& layoutToUse, juce::AudioProcessor
       lookAndFeel (layoutToUse.colours)
 {
     setLookAndFeel (&lookAndFeel);
+    // The first tick shows what played since the panel opened.
+    if (telemetry != nullptr)
+        heldSequenceSeen = telemetry->heldSequence.load();
     // Every pixel is painted here (the margins too), so nothing behind the panel needs painting.
     setOpaque (true);
     background = loadPanelImage (layout->backgroundImage);
@@ -392,18 +395,21 @@ void ProductPanel::tick()
         const auto& t = *telemetry;
         const bool isZelvik = std::strcmp (layout->effectId, "zelvik") == 0;
 
+        // Every block since the last tick, not only the last one: a clip or a transient between two ticks counts.
+        const auto held = t.readHeld (heldSequenceSeen);
+
         for (int k = 0; k < 3; ++k)
         {
-            const float level = t.levels[k].load();
+            const float level = held.levels[k];
             const float target = k < 2 || isZelvik ? level : level * 1.5f;
             needleLevels[k] = smoothTowards (needleLevels[k], target, 0.35f, 0.08f);
         }
 
         for (int k = 0; k < 2; ++k)
-            ladderLevels[k] = smoothTowards (ladderLevels[k], std::sqrt (std::max (0.0f, t.levels[3 + k].load())), 0.6f, 0.12f);
+            ladderLevels[k] = smoothTowards (ladderLevels[k], std::sqrt (std::max (0.0f, held.levels[3 + k])), 0.6f, 0.12f);
 
-        signalLed = t.levels[1].load() > 0.01f;
-        clipLed = t.clip.load();
+        signalLed = held.levels[1] > 0.01f;
+        clipLed = held.clip;
         // Kept within one turn: a phase grown over hours would leave a float too coarse to turn by.
         spiralPhase = std::fmod (spiralPhase + 0.06f, juce::MathConstants<float>::twoPi);
 

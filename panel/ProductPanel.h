@@ -157,6 +157,8 @@ private:
     float spiralPhase = 0.0f;
     bool signalLed = false;
     bool clipLed = false;
+    // The telemetry's held block the last tick read up to.
+    std::uint32_t heldSequenceSeen = 0;
     std::vector<float> snapshot;
     // The traces as of the last tick, oldest first, damaged values as 0.
     std::vector<float> traces[2];
