@@ -3,6 +3,7 @@
 #include "engines/DspPrimitives.h"
 #include "engines/ParamTable.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -42,6 +43,65 @@ struct EngineTelemetry
     RelaxedValue<std::int32_t> traceWritePos;
     std::atomic<float> levels[numLevels] { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
     std::atomic<bool> clip { false };
+
+    // A display polls far less often than blocks arrive (a 33 ms tick spans about 25 blocks of 64), so
+    // every block's levels and clip flag are also kept in a ring of its own, numbered by a sequence the
+    // reader compares with the one it last saw: it misses no block and needs no lock. The audio thread
+    // alone writes it.
+    static constexpr int heldBlocks = 1024; // a power of two; a reader further behind takes the newest
+    struct HeldBlock
+    {
+        std::atomic<float> levels[numLevels] { { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f }, { 0.0f } };
+        std::atomic<bool> clip { false };
+    };
+    HeldBlock held[heldBlocks];
+    std::atomic<std::uint32_t> heldSequence { 0 };
+    // Bit k set: level k is a gain that falls as the effect works, so its lowest is held, not its largest.
+    std::uint8_t lowestHeldLevels = 0;
+
+    // Audio thread, after the block's levels and clip flag are published.
+    void holdBlock() noexcept
+    {
+        const std::uint32_t next = heldSequence.load (std::memory_order_relaxed) + 1;
+        auto& slot = held[next & (heldBlocks - 1)];
+        for (int k = 0; k < numLevels; ++k)
+            slot.levels[k].store (levels[k].load (std::memory_order_relaxed), std::memory_order_relaxed);
+        slot.clip.store (clip.load (std::memory_order_relaxed), std::memory_order_relaxed);
+        heldSequence.store (next, std::memory_order_release);
+    }
+
+    struct HeldLevels
+    {
+        float levels[numLevels];
+        bool clip; // any of the blocks clipped
+    };
+
+    // The largest levels (the lowest, for the gains) of every block held since the sequence `seen`,
+    // which then moves on to the newest. With no block since, the newest block again, as `levels` shows it.
+    HeldLevels readHeld (std::uint32_t& seen) const noexcept
+    {
+        const std::uint32_t newest = heldSequence.load (std::memory_order_acquire);
+        // Kept clear of the slots the writer may be refilling while this reads.
+        constexpr std::uint32_t reach = heldBlocks - 64;
+        const std::uint32_t count = newest == seen ? 1 : std::min (newest - seen, reach);
+        seen = newest;
+
+        HeldLevels result {};
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            const auto& slot = held[(newest - i) & (heldBlocks - 1)];
+            for (int k = 0; k < numLevels; ++k)
+            {
+                const float v = slot.levels[k].load (std::memory_order_relaxed);
+                const bool lowest = (lowestHeldLevels >> k) & 1;
+                // A NaN loses every comparison, so it never hides the other blocks' values.
+                if (i == 0 || (lowest ? v < result.levels[k] : v > result.levels[k]) || std::isnan (result.levels[k]))
+                    result.levels[k] = v;
+            }
+            result.clip = result.clip || slot.clip.load (std::memory_order_relaxed);
+        }
+        return result;
+    }
 };
 
 class EngineBase
@@ -80,10 +140,13 @@ struct SmoothedRun
 //   void publishLevels();                                   the engine's own level slots
 // Runs are at most maxRunLength samples, and a run ends on every sample the traces take, so an engine can
 // work a run at a time (state-independent parts for all its samples first) with the same result.
+//   static constexpr std::uint8_t lowestHeldLevels;   optional: the engine's level slots that are gains (EngineTelemetry)
 template <typename Derived>
 class FramedEngine : public EngineBase
 {
 public:
+    FramedEngine() noexcept { telemetry.lowestHeldLevels = Derived::lowestHeldLevels; }
+
     static constexpr int maxRunLength = 64;
     static constexpr int traceInterval = 256;
 
@@ -173,9 +236,12 @@ public:
         telemetry.levels[0].exchange (inPeak);
         telemetry.levels[1].exchange (outPeak);
         telemetry.clip.exchange (outPeak > 0.85f * smoothed[ParamRow::ceiling]);
+        telemetry.holdBlock();
     }
 
 protected:
+    static constexpr std::uint8_t lowestHeldLevels = 0;
+
     static float outputStage (const float* p, float dry, float wet) noexcept
     {
         return ::outputStage (dry, wet, p[ParamRow::mix], p[ParamRow::output], p[ParamRow::ceiling]);

@@ -99,6 +99,9 @@ public:
 private:
     friend class FramedEngine<ZelvikEngine>;
 
+    // Its third level is the gain reduction: the deepest of a display tick's blocks is the one to show.
+    static constexpr std::uint8_t lowestHeldLevels = 1u << 2;
+
     void beginBlock (bool screamSwitch, bool limiterSwitch) noexcept;
     void processRun (float* left, float* right, int n, SmoothedRun rows) noexcept;
     // renderSpanOf on the instruction set chosen at prepare (engines/CpuDispatch.h).

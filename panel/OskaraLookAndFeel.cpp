@@ -21,6 +21,37 @@ void drawGlow (juce::Graphics& g, juce::Point<float> centre, float radius, juce:
     g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
 }
 
+void drawGlow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float fadeRadius)
+{
+    if (! (fadeRadius < radius))
+    {
+        drawGlow (g, centre, radius, colour);
+        return;
+    }
+
+    const float end = std::max (fadeRadius, 0.0f);
+    juce::ColourGradient glow (colour.withAlpha ((juce::uint8) 0xF2), centre, colour.withAlpha ((juce::uint8) 0x00),
+                               { centre.x + end, centre.y }, true);
+
+    // The glow's own ramp, eased out over the outer part so that neither its level nor its slope breaks.
+    constexpr int stops = 12;
+    constexpr float knee = 0.4f;
+    for (int i = 1; i < stops; ++i)
+    {
+        const float p = (float) i / (float) stops;
+        float alpha = (float) 0xF2 * (1.0f - p * end / radius);
+        if (p > knee)
+        {
+            const float s = (p - knee) / (1.0f - knee);
+            alpha *= 1.0f - s * s * (3.0f - 2.0f * s);
+        }
+        glow.addColour (p, colour.withAlpha ((juce::uint8) juce::roundToInt (alpha)));
+    }
+
+    g.setGradientFill (glow);
+    g.fillEllipse (centre.x - end, centre.y - end, 2.0f * end, 2.0f * end);
+}
+
 OskaraLookAndFeel::OskaraLookAndFeel (const PanelColours& colours)
     : light (colours.light), dark (colours.dark), accent (colours.accent)
 {

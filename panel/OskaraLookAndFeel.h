@@ -23,6 +23,10 @@ juce::Font makeBoldFont (float height);
 // A soft radial glow; leaves the gradient set as the context's fill.
 void drawGlow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour);
 
+// The same glow brought to nothing by fadeRadius, for a glow wider than the area it is drawn in:
+// it ends inside that area instead of at its edge, where it would leave a visible step.
+void drawGlow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float fadeRadius);
+
 // Combo boxes, popup menus, tooltips and value bubbles of the panels, from a palette's accent, light and dark.
 class OskaraLookAndFeel : public juce::LookAndFeel_V4
 {

@@ -40,7 +40,7 @@ void OverlayToggle::paintButton (juce::Graphics& g, bool highlighted, bool down)
         }
         else if (mode == glowOnly)
         {
-            drawGlow (g, { w / 2.0f, h / 2.0f }, 0.75f * w, colour.brighter (0.4f));
+            drawGlow (g, { w / 2.0f, h / 2.0f }, 0.75f * w, colour.brighter (0.4f), 0.5f * juce::jmin (w, h));
         }
     }
 
@@ -74,7 +74,7 @@ void PanicButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     if (down || flashCount > 0)
     {
-        drawGlow (g, { w / 2.0f, h / 2.0f }, 0.6f * w, juce::Colour (0xFFFF5050));
+        drawGlow (g, { w / 2.0f, h / 2.0f }, 0.6f * w, juce::Colour (0xFFFF5050), 0.5f * juce::jmin (w, h));
     }
     else if (highlighted)
     {

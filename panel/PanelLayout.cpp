@@ -140,6 +140,7 @@ const PanelLayout wistrelPanelLayout {
     scopeRect, snapshotRect, { 2165, 443, 73, 202 }, presetBoxRect, bypassRect,
     outputFaderRect, ceilingFaderRect, panicRect, signalLedRect, clipLedRect, infoRect,
     "w_thumb_h_png", "w_thumb_v_png",
+    { 1.5f, false, false },
     { C (0xFF3B1820), C (0x55B0505E), C (0xFFE9737A), C (0xFFD08F5A), C (0xFFFF8A93),
       C (0xFFD08F5A), C (0xFFE9737A), C (0xFFF0CDB4), C (0xFF2E1915), C (0xFF3B1820) }
 };
@@ -151,6 +152,7 @@ const PanelLayout zelvikPanelLayout {
     scopeRect, snapshotRect, { 0, 0, 0, 0 }, presetBoxRect, bypassRect,
     outputFaderRect, ceilingFaderRect, panicRect, signalLedRect, clipLedRect, infoRect,
     "z_thumb_h_png", "z_thumb_v_png",
+    { 1.0f, true, false },
     { C (0xFF2B1222), C (0x55A0508A), C (0xFFFF7AA8), C (0xFFB48AD8), C (0xFFFF6F9A),
       C (0xFFC77DD0), C (0xFFA0385E), C (0xFFE8BFBC), C (0xFF2A1420), C (0xFF2B1222) }
 };
@@ -162,6 +164,7 @@ const PanelLayout gorvelPanelLayout {
     scopeRect, snapshotRect, { 0, 0, 0, 0 }, presetBoxRect, bypassRect,
     outputFaderRect, ceilingFaderRect, panicRect, signalLedRect, clipLedRect, infoRect,
     "g_thumb_h_png", "g_thumb_v_png",
+    { 1.5f, false, true },
     { C (0xFF3A1A14), C (0x55B06A4A), C (0xFFE6C35A), C (0xFFB89A50), C (0xFFFF7A50),
       C (0xFFE6A060), C (0xFFE08A3C), C (0xFFF2D2B0), C (0xFF2D2522), C (0xFF262A18) }
 };

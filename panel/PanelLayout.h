@@ -47,6 +47,14 @@ struct NeedleEntry
     std::int32_t source;    // 0 input, 1 output, 2 third level
 };
 
+// What an effect's displays show beyond those every panel has.
+struct DisplayTraits
+{
+    float thirdLevelScale;  // the third needle follows the engine's third level times this
+    bool traceBFilled;      // the area under trace B filled in trace A's colour
+    bool spirals;           // four spirals on the traces screen, turning one way and the other
+};
+
 // One effect panel's design in units of a 2688 x 1414 design space.
 struct PanelLayout
 {
@@ -75,6 +83,7 @@ struct PanelLayout
     juce::Rectangle<int> infoRect;
     const char* outputThumbImage;
     const char* ceilingThumbImage;
+    DisplayTraits displays;
     PanelColours colours;
 };
 

@@ -15,6 +15,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -94,6 +96,13 @@ private:
     };
     MeterPicture meterPicture() const;
 
+    // One tick's reading of the telemetry: meters, LEDs, the spirals' turn and the screens' copies.
+    struct ScreensChanged
+    {
+        bool traces = false, snapshot = false;
+    };
+    ScreensChanged followTelemetry();
+
     // Each returns whether the copy differs from the previous one.
     bool takeSnapshot();
     bool takeTraces();
@@ -112,6 +121,12 @@ private:
     void drawNeedle (juce::Graphics& g, const NeedleEntry& needle) const;
     void drawStatusLeds (juce::Graphics& g) const;
     void drawLed (juce::Graphics& g, juce::Rectangle<int> designRect, juce::Colour colour, bool lit) const;
+
+    // A torn or damaged telemetry value must not put NaN or infinity into a path.
+    static float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
+
+    // The slots of `colours`: the palette's first seven entries.
+    enum ColourSlot { snapshotScreenSlot, gridSlot, traceASlot, traceBSlot, snapshotLineSlot, snapshotEchoSlot, accentSlot };
 
     const PanelLayout* layout;
     const EngineTelemetry* telemetry;
@@ -157,6 +172,8 @@ private:
     float spiralPhase = 0.0f;
     bool signalLed = false;
     bool clipLed = false;
+    // The telemetry's held block the last tick read up to.
+    std::uint32_t heldSequenceSeen = 0;
     std::vector<float> snapshot;
     // The traces as of the last tick, oldest first, damaged values as 0.
     std::vector<float> traces[2];

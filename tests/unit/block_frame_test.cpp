@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 // A minimal engine on the shared frame: wet is the dry signal times a gain taken from row 0,
@@ -172,6 +173,66 @@ TEST (BlockFrame, MetersAndClipFlag)
         EXPECT_EQ (h.engine.telemetry.levels[1].load(), std::fabs (l[1]));
         EXPECT_EQ (h.engine.telemetry.clip.load(), c.clip);
     }
+}
+
+// A display polls every 33 ms, dozens of small blocks apart: what it reads must cover all of them.
+TEST (BlockFrame, HeldLevelsGatherEveryBlockSinceTheReaderLastLooked)
+{
+    for (int blockSize : { 32, 64 })
+    {
+        SCOPED_TRACE (blockSize);
+        Harness h;
+        h.set ("mix", 0.0f);
+        h.engine.prepare (48000.0, blockSize);
+        auto& t = h.engine.telemetry;
+        std::uint32_t seen = t.heldSequence;
+
+        // 33 ms of blocks; the 5th clips (a saturated 3.0 is 1.0, above 0.85 x the ceiling), the rest are quiet.
+        const auto run = [&] (int blocks, int loud)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                std::vector<float> l ((size_t) blockSize, b == loud ? 3.0f : 0.01f), r = l;
+                h.process (l, r, blockSize);
+            }
+        };
+        run (1584 / blockSize, 4);
+        ASSERT_FALSE (t.clip.load());
+        auto held = t.readHeld (seen);
+        EXPECT_TRUE (held.clip);
+        EXPECT_EQ (held.levels[0], 3.0f);
+        EXPECT_EQ (held.levels[1], softSaturate (3.0f));
+
+        // Nothing played since: the newest block again, as the last-block values show it.
+        held = t.readHeld (seen);
+        EXPECT_FALSE (held.clip);
+        EXPECT_EQ (held.levels[0], 0.01f);
+
+        // A reader further behind than the ring holds gets the newest blocks, without the ones it lost.
+        run (EngineTelemetry::heldBlocks + 8, 0);
+        held = t.readHeld (seen);
+        EXPECT_FALSE (held.clip);
+        EXPECT_EQ (held.levels[0], 0.01f);
+    }
+}
+
+TEST (BlockFrame, HeldGainsKeepTheirLowestAndADamagedValueHidesNothing)
+{
+    EngineTelemetry t;
+    t.lowestHeldLevels = 1 << 2;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Block { float input, gain; };
+    std::uint32_t seen = 0;
+    for (const auto b : { Block { 0.2f, 1.0f }, Block { 0.5f, 0.3f }, Block { 0.1f, nan }, Block { nan, 0.9f } })
+    {
+        t.levels[0] = b.input;
+        t.levels[2] = b.gain;
+        t.holdBlock();
+    }
+    const auto held = t.readHeld (seen);
+    EXPECT_EQ (held.levels[0], 0.5f);
+    EXPECT_EQ (held.levels[2], 0.3f);
+    EXPECT_EQ (seen, 4u);
 }
 
 TEST (BlockFrame, ScopeAndTracePositionsCarryAcrossOddBlocks)

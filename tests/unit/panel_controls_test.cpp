@@ -630,6 +630,52 @@ TEST_F (ControlsTest, ToggleDrawsItsModeOnlyWhenOnAndTheOverlayInEveryMode)
     EXPECT_NEAR (word.getHeight(), 0.55 * 53 * 0.72, 6);   // capital height of a 29 px font
 }
 
+// A round button's glow is wider than the button: it has to fade out before the edge the component cuts it at.
+TEST_F (ControlsTest, RoundButtonGlowFadesOutInsideTheButtonAtEverySize)
+{
+    // The lit round toggle at the design size, at 1344 and 672 wide; the Panic button likewise; one wider than high.
+    const juce::Rectangle<int> toggleSizes[] { { 0, 0, 57, 58 }, { 0, 0, 29, 29 }, { 0, 0, 14, 15 }, { 0, 0, 100, 40 } };
+    const juce::Rectangle<int> panicSizes[] { { 0, 0, 65, 65 }, { 0, 0, 33, 33 }, { 0, 0, 16, 16 } };
+
+    const auto check = [] (const juce::Image& image)
+    {
+        const int w = image.getWidth(), h = image.getHeight();
+        EXPECT_GE (image.getPixelAt (w / 2, h / 2).getAlpha(), 0xC0);
+
+        int edge = 0;
+        for (int x = 0; x < w; ++x)
+            edge = juce::jmax (edge, (int) image.getPixelAt (x, 0).getAlpha(), (int) image.getPixelAt (x, h - 1).getAlpha());
+        for (int y = 0; y < h; ++y)
+            edge = juce::jmax (edge, (int) image.getPixelAt (0, y).getAlpha(), (int) image.getPixelAt (w - 1, y).getAlpha());
+        EXPECT_LE (edge, 3);
+
+        // Out from the centre the glow only falls, and never by a jump.
+        for (int x = w / 2 + 1; x < w; ++x)
+        {
+            const int inner = image.getPixelAt (x - 1, h / 2).getAlpha(), outer = image.getPixelAt (x, h / 2).getAlpha();
+            EXPECT_LE (outer, inner + 1) << "x " << x;
+            EXPECT_LE (inner - outer, 0x50) << "x " << x;
+        }
+    };
+
+    for (const auto& size : toggleSizes)
+    {
+        SCOPED_TRACE (::testing::Message() << "toggle " << size.toString());
+        OverlayToggle toggle (2, accent, {});
+        toggle.setBounds (size);
+        toggle.setToggleState (true, juce::dontSendNotification);
+        check (render (toggle));
+    }
+    for (const auto& size : panicSizes)
+    {
+        SCOPED_TRACE (::testing::Message() << "panic " << size.toString());
+        PanicButton panic;
+        panic.setBounds (size);
+        panic.flashCount = 8;
+        check (render (panic));
+    }
+}
+
 TEST_F (ControlsTest, ToggleFlipsAndPanicFiresOnAClick)
 {
     OverlayToggle toggle (2, accent, {});

@@ -1,6 +1,7 @@
 // ProductPanel in-process: layout at several sizes, attachments under a slot prefix, the preset box,
 // Panic, and what the timer makes of a telemetry block filled by hand.
 
+#include "EngineHarness.h"
 #include "ParameterStateProcessor.h"
 #include "engines/EngineParameters.h"
 #include "engines/GorvelEngine.h"
@@ -76,10 +77,11 @@ namespace
     // One panel on its own parameter state, preset host and hand-filled telemetry.
     struct Rig
     {
-        explicit Rig (const Effect& effect, const juce::String& prefix = {}, std::function<void()> panic = {})
+        explicit Rig (const Effect& effect, const juce::String& prefix = {}, std::function<void()> panic = {},
+                      const EngineTelemetry* shown = nullptr)
             : processor (parameterLayout (effect.specs(), prefix)),
-              panel (std::make_unique<ProductPanel> (*effect.layout, processor.state, prefix, &telemetry, &presets,
-                                                     std::move (panic), "TEST FX"))
+              panel (std::make_unique<ProductPanel> (*effect.layout, processor.state, prefix, shown != nullptr ? shown : &telemetry,
+                                                     &presets, std::move (panic), "TEST FX"))
         {
         }
 
@@ -644,6 +646,7 @@ TEST (ProductPanelTimer, DoesNothingWhileHidden)
     rig.telemetry.levels[0] = 1.0f;
     rig.telemetry.levels[1] = 1.0f;
     rig.telemetry.clip = true;
+    rig.telemetry.holdBlock();
     rig.telemetry.scope[100] = 0.5f;
     rig.presets.current = 2;
 
@@ -735,6 +738,7 @@ TEST (ProductPanelTimer, MetersAndLedsFollowTheTelemetry)
         t.levels[0] = 1.0f;
         t.levels[2] = 1.0f;
         t.levels[3] = 0.25f;
+        t.holdBlock();
         rig.tick();
         EXPECT_FLOAT_EQ (Access::needleLevels (p)[0], 0.35f);                  // rising: 35 % per tick
         EXPECT_FLOAT_EQ (Access::needleLevels (p)[2], 0.35f * c.thirdTarget);
@@ -747,6 +751,7 @@ TEST (ProductPanelTimer, MetersAndLedsFollowTheTelemetry)
         EXPECT_EQ (ProductPanel::litLadderSegments (Access::ladderLevels (p)[0]), 11);
 
         t.levels[0] = 0.0f;
+        t.holdBlock();
         const float before = Access::needleLevels (p)[0];
         rig.tick();
         EXPECT_NEAR (Access::needleLevels (p)[0], before * 0.92f, 1.0e-6f);    // falling: 8 % per tick
@@ -754,13 +759,55 @@ TEST (ProductPanelTimer, MetersAndLedsFollowTheTelemetry)
         // The green LED reads the raw output level; the red one mirrors the clip flag.
         t.levels[1] = 0.02f;
         t.clip = true;
+        t.holdBlock();
         rig.tick();
         EXPECT_TRUE (Access::signalLed (p));
         EXPECT_TRUE (Access::clipLed (p));
         t.levels[1] = 0.005f;
         t.clip = false;
+        t.holdBlock();
         rig.tick();
         EXPECT_FALSE (Access::signalLed (p));
+        EXPECT_FALSE (Access::clipLed (p));
+    }
+}
+
+// A host playing live sends blocks of 32 or 64 samples, 50 or 25 of them between two ticks.
+TEST (ProductPanelTimer, EveryBlockSinceTheLastTickReachesTheMetersAndTheClipLed)
+{
+    for (int blockSize : { 32, 64 })
+    {
+        SCOPED_TRACE (blockSize);
+        EngineHarness<ZelvikEngine> engine;
+        engine.set ("mix", 0.0f);   // the dry signal through the output stage: a saturated 3.0 clips
+        engine.engine.prepare (48000.0, blockSize);
+        const auto& t = engine.engine.telemetry;
+
+        Rig rig (zelvik, {}, {}, &t);
+        rig.show();
+        rig.tick();
+        auto& p = *rig.panel;
+        const float inBefore = Access::needleLevels (p)[0], gainBefore = Access::needleLevels (p)[2];
+
+        // One short loud burst among quiet blocks, and the quiet ones last.
+        float lowestGain = 1.0f;
+        for (int b = 0; b < 1584 / blockSize; ++b)
+        {
+            std::vector<float> l ((size_t) blockSize, b == 6 ? 3.0f : 0.001f), r = l;
+            engine.process (l, r, blockSize);
+            lowestGain = std::min (lowestGain, t.levels[2].load());
+        }
+        ASSERT_FALSE (t.clip.load());
+        ASSERT_LT (t.levels[0].load(), 0.01f);
+        ASSERT_LT (lowestGain, t.levels[2].load());   // the burst was squashed deeper than the last block
+
+        rig.tick();
+        EXPECT_TRUE (Access::clipLed (p));
+        EXPECT_EQ (Access::needleLevels (p)[0], ProductPanel::smoothTowards (inBefore, 3.0f, 0.35f, 0.08f));
+        EXPECT_EQ (Access::needleLevels (p)[2], ProductPanel::smoothTowards (gainBefore, lowestGain, 0.35f, 0.08f));
+
+        // A tick with nothing new since shows the newest block: the LED goes dark.
+        rig.tick();
         EXPECT_FALSE (Access::clipLed (p));
     }
 }
@@ -774,12 +821,14 @@ TEST (ProductPanelTimer, NonFiniteLevelsDoNotStickInTheMeters)
     t.levels[0] = std::numeric_limits<float>::quiet_NaN();
     t.levels[2] = std::numeric_limits<float>::infinity();
     t.levels[3] = -1.0f;
+    t.holdBlock();
     rig.tick (3);
     for (int k = 0; k < 3; ++k)
         EXPECT_TRUE (std::isfinite (Access::needleLevels (*rig.panel)[k])) << k;
     EXPECT_TRUE (std::isfinite (Access::ladderLevels (*rig.panel)[0]));
 
     t.levels[0] = 1.0f;
+    t.holdBlock();
     rig.tick();
     EXPECT_FLOAT_EQ (Access::needleLevels (*rig.panel)[0], 0.35f);
 }
@@ -887,11 +936,13 @@ TEST (ProductPanelTimer, RepaintsOnlyTheDisplaysWhosePictureChanged)
         }
         for (int k = 0; k < EngineTelemetry::numLevels; ++k)
             t.levels[k] = 0.5f;
+        t.holdBlock();
         rig.tick();
         EXPECT_TRUE (p.regionsRepaintedByLastTick().containsRectangle (snapshotScreen));
         rig.tick (2);
         for (int k = 0; k < EngineTelemetry::numLevels; ++k)
             t.levels[k] = 0.0f;
+        t.holdBlock();
         rig.tick (200);
 
         rig.tick();
@@ -935,6 +986,7 @@ TEST (ProductPanelTimer, RepaintsOnlyTheDisplaysWhosePictureChanged)
         // A level moves the needles (and the filter-warp panel's ladders), not the screens.
         for (int k = 0; k < EngineTelemetry::numLevels; ++k)
             t.levels[k] = 0.8f;
+        t.holdBlock();
         rig.tick();
         const auto& moving = p.regionsRepaintedByLastTick();
         EXPECT_FALSE (moving.isEmpty());
@@ -973,6 +1025,7 @@ TEST (ProductPanelPaint, LitLedsAndTracesReachThePicture)
         for (int k = 0; k < EngineTelemetry::numLevels; ++k)
             t.levels[k] = 0.9f;
         t.clip = true;
+        t.holdBlock();
         rig.tick (10);
         const auto lit = p.createComponentSnapshot (p.getLocalBounds());
 

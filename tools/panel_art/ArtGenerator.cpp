@@ -167,6 +167,7 @@ struct Scene
 };
 
 constexpr float bandHeight = 232.0f;
+constexpr float captionPlateMargin = 12.0f;
 
 float knobRing (float size) { return 1.34f * size; }
 
@@ -266,6 +267,18 @@ Scene describe (const PanelLayout& layout)
         scene.controls.push_back ({ juce::String ("led ") + text, led.expanded (4.0f) });
         scene.captions.push_back ({ text, { led.getX() - 42.0f, led.getY(), 36.0f, led.getHeight() }, 15.0f, true });
     }
+
+    // A caption wider than the room beside a plate's edge slides along it, to stay clear of the border.
+    for (auto& caption : scene.captions)
+        for (const auto& plate : scene.plates)
+            if (plate.intersects (caption.box) && ! plate.contains (caption.box))
+            {
+                const auto inside = plate.reduced (captionPlateMargin, 0.0f);
+                if (caption.box.getX() < inside.getX())
+                    caption.box.setX (inside.getX());
+                else if (caption.box.getRight() > inside.getRight())
+                    caption.box.setX (inside.getRight() - caption.box.getWidth());
+            }
     return scene;
 }
 
@@ -992,6 +1005,9 @@ juce::StringArray findLayoutCollisions (const PanelLayout& layout)
         for (const auto& item : scene.controls)
             if (overlapsAny (a.box, item.bounds))
                 found.add (juce::String (layout.effectId) + ": caption " + a.text + " overlaps " + item.name);
+        for (const auto& plate : scene.plates)
+            if (overlapsAny (a.box, plate) && ! plate.contains (a.box))
+                found.add (juce::String (layout.effectId) + ": caption " + a.text + " crosses the edge of a plate");
     }
     for (size_t i = 0; i < scene.controls.size(); ++i)
         for (size_t j = i + 1; j < scene.controls.size(); ++j)

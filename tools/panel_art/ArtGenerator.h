@@ -19,5 +19,6 @@ std::vector<ArtFile> drawAllPanelArt();
 // for looking at the art as a musician will see it.
 juce::Image drawPanelPreview (const PanelLayout& layout, const std::vector<ArtFile>& art);
 
-// Pairs of painted items that overlap (captions with captions or with controls); empty when clean.
+// Pairs of painted items that overlap (captions with captions or with controls), and captions across a
+// plate's border; empty when clean.
 juce::StringArray findLayoutCollisions (const PanelLayout& layout);
