@@ -118,6 +118,8 @@ namespace PluginShell
         static const juce::Identifier paramType ("PARAM"), idAttribute ("id"), valueAttribute ("value");
 
         juce::ValueTree clean (parameters.state.getType());
+        std::vector<std::pair<juce::RangedAudioParameter*, float>> restored;
+
         for (auto* param : parameters.processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
@@ -126,26 +128,146 @@ namespace PluginShell
 
             const auto& range = ranged->getNormalisableRange();
             const auto child = stored.getChildWithProperty (idAttribute, ranged->getParameterID());
-            double value = range.convertFrom0to1 (ranged->getDefaultValue());
+            float value = range.convertFrom0to1 (ranged->getDefaultValue());
             if (double storedValue = 0.0; readFiniteNumber (child.getProperty (valueAttribute), storedValue))
                 value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, storedValue));
 
             clean.appendChild (juce::ValueTree (paramType, { { idAttribute, ranged->getParameterID() },
                                                              { valueAttribute, value } }),
                                nullptr);
+            restored.emplace_back (ranged, value);
         }
         parameters.replaceState (clean);
 
-        for (auto* param : parameters.processor.getParameters())
+        // The state's adapters go through the normalised form, and skip a parameter whose value they
+        // think unchanged, which would keep an in-between normalised value a host set on a toggle or choice.
+        for (const auto& [param, value] : restored)
+            if (heldValue (*param) != value || param->getValue() != param->convertTo0to1 (value))
+                param->setValueNotifyingHost (normalisedFor (*param, value));
+    }
+
+    float heldValue (const juce::RangedAudioParameter& param)
+    {
+        if (const auto* floatParam = dynamic_cast<const juce::AudioParameterFloat*> (&param))
+            return floatParam->get();
+        return param.convertFrom0to1 (param.getValue());
+    }
+
+    float normalisedFor (const juce::RangedAudioParameter& param, float value)
+    {
+        const float first = param.convertTo0to1 (value);
+        float normalised = first;
+
+        // The conversions round, each way: a few float steps from the first guess there is usually one that lands.
+        for (int step = 0; step < 32; ++step)
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-            const auto* raw = ranged != nullptr ? parameters.getRawParameterValue (ranged->getParameterID()) : nullptr;
-            if (raw == nullptr)
+            const float landed = param.convertFrom0to1 (normalised);
+            if (landed == value)
+                return normalised;
+
+            normalised = std::nextafter (normalised, landed < value ? 2.0f : -1.0f);
+            if (normalised < 0.0f || normalised > 1.0f)
+                break;
+        }
+        return first;
+    }
+
+    juce::ValueTree stateToSave (juce::AudioProcessorValueTreeState& parameters)
+    {
+        static const juce::Identifier idAttribute ("id"), valueAttribute ("value");
+
+        auto state = parameters.copyState();
+        for (auto* param : parameters.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            {
+                auto child = state.getChildWithProperty (idAttribute, ranged->getParameterID());
+                if (child.isValid())
+                    child.setProperty (valueAttribute, heldValue (*ranged), nullptr);
+            }
+        return state;
+    }
+
+    ProgramWriter::ProgramWriter (juce::AudioProcessorValueTreeState& parameters)
+        : params (parameters.processor.getParameters()),
+          pending (new std::atomic<bool>[(size_t) params.size()]),
+          afterRestore (new std::atomic<bool>[(size_t) params.size()]),
+          restoredValues (new std::atomic<float>[(size_t) params.size()]),
+          sentValues (new std::atomic<float>[(size_t) params.size()])
+    {
+        for (int i = 0; i < params.size(); ++i)
+        {
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+            rawValues.push_back (ranged != nullptr ? parameters.getRawParameterValue (ranged->getParameterID()) : nullptr);
+            pending[(size_t) i].store (false);
+            afterRestore[(size_t) i].store (false);
+            sentValues[(size_t) i].store (-1.0f);
+        }
+    }
+
+    ProgramWriter::~ProgramWriter()
+    {
+        cancelPendingUpdate();
+    }
+
+    void ProgramWriter::set (juce::AudioProcessorParameter& param, float normalised)
+    {
+        const int index = param.getParameterIndex();
+        const bool notifyNow = ! deferring || juce::MessageManager::getInstanceWithoutCreating() == nullptr
+                               || juce::MessageManager::existsAndIsCurrentThread()
+                               || ! juce::isPositiveAndBelow (index, params.size()) || rawValues[(size_t) index] == nullptr;
+        if (notifyNow)
+        {
+            param.setValueNotifyingHost (normalised);
+            return;
+        }
+
+        // The value the state's adapter would give the engines, had it been told.
+        auto& ranged = static_cast<juce::RangedAudioParameter&> (param);
+        ranged.setValue (normalised);
+        rawValues[(size_t) index]->store (ranged.convertFrom0to1 (ranged.getValue()));
+        pending[(size_t) index].store (true);
+        deferredSinceRestore.store (true);
+        triggerAsyncUpdate();
+    }
+
+    void ProgramWriter::restored()
+    {
+        if (! deferredSinceRestore.exchange (false))
+            return;
+
+        for (int i = 0; i < params.size(); ++i)
+        {
+            restoredValues[(size_t) i].store (params[i]->getValue());
+            afterRestore[(size_t) i].store (true);
+            pending[(size_t) i].store (true);
+        }
+        triggerAsyncUpdate();
+    }
+
+    void ProgramWriter::handleAsyncUpdate()
+    {
+        for (int i = 0; i < params.size(); ++i)
+        {
+            if (! pending[(size_t) i].exchange (false))
                 continue;
 
-            const float normalised = ranged->convertTo0to1 (raw->load());
-            if (ranged->getValue() != normalised)
-                ranged->setValueNotifyingHost (normalised);
+            auto* param = params[i];
+            const float value = param->getValue();
+
+            if (afterRestore[(size_t) i].exchange (false))
+            {
+                const float restoredValue = restoredValues[(size_t) i].load();
+                if (sentValues[(size_t) i].exchange (-1.0f) == value && value != restoredValue)
+                {
+                    param->setValueNotifyingHost (restoredValue);
+                    continue;
+                }
+            }
+            else
+            {
+                sentValues[(size_t) i].store (value);
+            }
+            param->sendValueChangedMessageToListeners (value);
         }
     }
 }
