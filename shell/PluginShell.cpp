@@ -190,17 +190,16 @@ namespace PluginShell
     ProgramWriter::ProgramWriter (juce::AudioProcessorValueTreeState& parameters)
         : params (parameters.processor.getParameters()),
           pending (new std::atomic<bool>[(size_t) params.size()]),
-          afterRestore (new std::atomic<bool>[(size_t) params.size()]),
-          restoredValues (new std::atomic<float>[(size_t) params.size()]),
-          sentValues (new std::atomic<float>[(size_t) params.size()])
+          writtenValues (new std::atomic<float>[(size_t) params.size()]),
+          toldValues (new std::atomic<float>[(size_t) params.size()])
     {
         for (int i = 0; i < params.size(); ++i)
         {
             const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
             rawValues.push_back (ranged != nullptr ? parameters.getRawParameterValue (ranged->getParameterID()) : nullptr);
             pending[(size_t) i].store (false);
-            afterRestore[(size_t) i].store (false);
-            sentValues[(size_t) i].store (-1.0f);
+            writtenValues[(size_t) i].store (-1.0f);
+            toldValues[(size_t) i].store (-1.0f);
         }
     }
 
@@ -225,22 +224,22 @@ namespace PluginShell
         auto& ranged = static_cast<juce::RangedAudioParameter&> (param);
         ranged.setValue (normalised);
         rawValues[(size_t) index]->store (ranged.convertFrom0to1 (ranged.getValue()));
-        pending[(size_t) index].store (true);
-        deferredSinceRestore.store (true);
-        triggerAsyncUpdate();
+        written (index, ranged.getValue());
     }
 
     void ProgramWriter::restored()
     {
-        if (! deferredSinceRestore.exchange (false))
+        if (! toldSinceRestore.exchange (false))
             return;
 
         for (int i = 0; i < params.size(); ++i)
-        {
-            restoredValues[(size_t) i].store (params[i]->getValue());
-            afterRestore[(size_t) i].store (true);
-            pending[(size_t) i].store (true);
-        }
+            written (i, params[i]->getValue());
+    }
+
+    void ProgramWriter::written (int index, float normalised)
+    {
+        writtenValues[(size_t) index].store (normalised);
+        pending[(size_t) index].store (true);
         triggerAsyncUpdate();
     }
 
@@ -252,21 +251,17 @@ namespace PluginShell
                 continue;
 
             auto* param = params[i];
-            const float value = param->getValue();
+            const float value = param->getValue(), newest = writtenValues[(size_t) i].load();
+            toldSinceRestore.store (true);
 
-            if (afterRestore[(size_t) i].exchange (false))
+            if (value == toldValues[(size_t) i].load() && value != newest)
             {
-                const float restoredValue = restoredValues[(size_t) i].load();
-                if (sentValues[(size_t) i].exchange (-1.0f) == value && value != restoredValue)
-                {
-                    param->setValueNotifyingHost (restoredValue);
-                    continue;
-                }
+                toldValues[(size_t) i].store (newest);
+                param->setValueNotifyingHost (newest);
+                continue;
             }
-            else
-            {
-                sentValues[(size_t) i].store (value);
-            }
+
+            toldValues[(size_t) i].store (value);
             param->sendValueChangedMessageToListeners (value);
         }
     }

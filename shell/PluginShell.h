@@ -56,7 +56,9 @@ namespace PluginShell
     // off the message thread and hands it to the host with a later block, even when a state restore
     // has replaced the value meanwhile, and hosts then write the stale value back. So off the message
     // thread a value is set quietly (the engines see it at once), and the host and the editor hear of
-    // it on the message thread, with the value current then.
+    // it on the message thread, with the value current then. Hosts may write what they hear back
+    // late, over a newer value: a parameter found holding the value it was last told of, though a
+    // newer one was written since, gets the newer one again.
     class ProgramWriter : private juce::AsyncUpdater
     {
     public:
@@ -68,21 +70,19 @@ namespace PluginShell
 
         void set (juce::AudioProcessorParameter& param, float normalised);
 
-        // Call after a state restore, whose changes JUCE's VST3 wrapper does not pass on. A host may
-        // have been told of values set off the message thread before the restore and write them back
-        // after it: such a value is put back to the restored one. Then the host hears every value again.
+        // Call after a state restore, whose changes JUCE's VST3 wrapper does not pass on. If the host
+        // heard of values from here since the last restore, it hears every restored value again.
         void restored();
 
     private:
         void handleAsyncUpdate() override;
+        void written (int index, float normalised);
 
         const juce::Array<juce::AudioProcessorParameter*>& params;
-        std::vector<std::atomic<float>*> rawValues;            // by parameter index
-        // By parameter index: a notification to send; the restore seen since; the restored value;
-        // the value last sent before that restore.
-        std::unique_ptr<std::atomic<bool>[]> pending, afterRestore;
-        std::unique_ptr<std::atomic<float>[]> restoredValues, sentValues;
-        std::atomic<bool> deferredSinceRestore { false };
+        std::vector<std::atomic<float>*> rawValues;                  // by parameter index
+        std::unique_ptr<std::atomic<bool>[]> pending;                 // by parameter index
+        std::unique_ptr<std::atomic<float>[]> writtenValues, toldValues;
+        std::atomic<bool> toldSinceRestore { false };
         bool deferring = false;
     };
 

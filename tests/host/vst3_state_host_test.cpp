@@ -75,6 +75,7 @@ namespace
         const BundleCase& c = GetParam();
     };
 
+    void PrintTo (const BundleCase& c, std::ostream* os) { *os << c.name; }
     std::string caseName (const ::testing::TestParamInfo<BundleCase>& info) { return info.param.name; }
 }
 
@@ -96,13 +97,20 @@ TEST_P (Vst3State, EditsAfterAProgramSurviveAReopenThatSelectsTheProgramFirst)
     }
     const auto expected = storedValues (saved);
 
-    Plugin reopened (c.module);
-    reopened.activate (48000.0, 256);
-    reopened.selectProgramFromAnotherThread (program, c.numPrograms);
-    ASSERT_EQ (reopened.setState (saved), kResultOk);
-    reopened.runFor (10);
+    // The state restored at once, or once the host has heard of the program's values (and queued
+    // them to send back).
+    for (int settleMs : { 0, 100 })
+    {
+        SCOPED_TRACE ("restore after " + std::to_string (settleMs) + " ms");
+        Plugin reopened (c.module);
+        reopened.activate (48000.0, 256);
+        reopened.selectProgramFromAnotherThread (program, c.numPrograms);
+        std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
+        ASSERT_EQ (reopened.setState (saved), kResultOk);
+        reopened.runFor (10);
 
-    expectSameValues (storedValues (reopened.getState()), expected);
+        expectSameValues (storedValues (reopened.getState()), expected);
+    }
 }
 
 // Every parameter at a random value: saved and reopened any number of times, each value reads back
