@@ -1,5 +1,7 @@
 #include "shell/PluginShell.h"
 
+#include "engines/EngineParameters.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -115,10 +117,16 @@ namespace PluginShell
 
     void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored)
     {
-        static const juce::Identifier paramType ("PARAM"), idAttribute ("id"), valueAttribute ("value");
+        static const juce::Identifier paramType ("PARAM"), idAttribute ("id"), valueAttribute ("value"),
+                                      normalisedAttribute ("normalised");
 
+        struct Restored
+        {
+            juce::RangedAudioParameter* param;
+            float value, normalised;
+        };
         juce::ValueTree clean (parameters.state.getType());
-        std::vector<std::pair<juce::RangedAudioParameter*, float>> restored;
+        std::vector<Restored> restored;
 
         for (auto* param : parameters.processor.getParameters())
         {
@@ -135,20 +143,26 @@ namespace PluginShell
             clean.appendChild (juce::ValueTree (paramType, { { idAttribute, ranged->getParameterID() },
                                                              { valueAttribute, value } }),
                                nullptr);
-            restored.emplace_back (ranged, value);
+
+            // The normalised value the host last set, where it still gives the stored value.
+            float normalised = normalisedFor (*ranged, value);
+            if (double stored = 0.0; readFiniteNumber (child.getProperty (normalisedAttribute), stored)
+                                     && stored >= 0.0 && stored <= 1.0 && ranged->convertFrom0to1 ((float) stored) == value)
+                normalised = (float) stored;
+            restored.push_back ({ ranged, value, normalised });
         }
         parameters.replaceState (clean);
 
         // The state's adapters go through the normalised form, and skip a parameter whose value they
         // think unchanged, which would keep an in-between normalised value a host set on a toggle or choice.
-        for (const auto& [param, value] : restored)
-            if (heldValue (*param) != value || param->getValue() != param->convertTo0to1 (value))
-                param->setValueNotifyingHost (normalisedFor (*param, value));
+        for (const auto& r : restored)
+            if (heldValue (*r.param) != r.value || r.param->getValue() != r.normalised)
+                r.param->setValueNotifyingHost (r.normalised);
     }
 
     float heldValue (const juce::RangedAudioParameter& param)
     {
-        if (const auto* floatParam = dynamic_cast<const juce::AudioParameterFloat*> (&param))
+        if (const auto* floatParam = dynamic_cast<const EngineFloatParameter*> (&param))
             return floatParam->get();
         return param.convertFrom0to1 (param.getValue());
     }
@@ -174,15 +188,18 @@ namespace PluginShell
 
     juce::ValueTree stateToSave (juce::AudioProcessorValueTreeState& parameters)
     {
-        static const juce::Identifier idAttribute ("id"), valueAttribute ("value");
+        static const juce::Identifier idAttribute ("id"), valueAttribute ("value"), normalisedAttribute ("normalised");
 
         auto state = parameters.copyState();
         for (auto* param : parameters.processor.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
             {
                 auto child = state.getChildWithProperty (idAttribute, ranged->getParameterID());
-                if (child.isValid())
-                    child.setProperty (valueAttribute, heldValue (*ranged), nullptr);
+                if (! child.isValid())
+                    continue;
+                child.setProperty (valueAttribute, heldValue (*ranged), nullptr);
+                if (dynamic_cast<EngineFloatParameter*> (ranged) != nullptr)
+                    child.setProperty (normalisedAttribute, ranged->getValue(), nullptr);
             }
         return state;
     }

@@ -38,8 +38,9 @@ namespace PluginShell
     // Afterwards every parameter reports exactly its restored value: the state's adapters skip a
     // parameter whose real value did not change, which would keep an in-between normalised value a
     // host set on a toggle or choice.
-    // A float parameter comes back holding exactly the value it held when saved (a plain round trip
-    // through its normalised form can move it a float step or two).
+    // A continuous parameter comes back holding exactly the value, and reporting exactly the
+    // normalised value, it had when saved (a plain round trip through the normalised form can move
+    // either by a float step or two).
     void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored);
 
     // The value a parameter holds, in its own units: what a state stores for it.
@@ -48,8 +49,9 @@ namespace PluginShell
     // A normalised value that gives the parameter exactly this value, where one exists.
     float normalisedFor (const juce::RangedAudioParameter& param, float value);
 
-    // The value tree to save: the state's own copy, every value as its parameter holds it. The state's
-    // copy holds its normalised round trip and misses values a ProgramWriter set off the message thread.
+    // The value tree to save: the state's own copy, every value as its parameter holds it, and for a
+    // continuous parameter also the normalised value it reports. The state's copy holds a normalised
+    // round trip of each value and misses values a ProgramWriter set off the message thread.
     juce::ValueTree stateToSave (juce::AudioProcessorValueTreeState& parameters);
 
     // Writes the parameter changes of a program or preset. JUCE's VST3 wrapper queues a change made

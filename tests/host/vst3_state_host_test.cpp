@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using namespace vst3host;
@@ -114,7 +115,7 @@ TEST_P (Vst3State, EditsAfterAProgramSurviveAReopenThatSelectsTheProgramFirst)
 }
 
 // Every parameter at a random value: saved and reopened any number of times, each value reads back
-// as the same text, whatever the locale.
+// as the same text and the host reads back the very normalised value it set, whatever the locale.
 TEST_P (Vst3State, RandomValuesComeBackBitForBitInEveryLocale)
 {
     for (bool decimalComma : { false, true })
@@ -135,9 +136,22 @@ TEST_P (Vst3State, RandomValuesComeBackBitForBitInEveryLocale)
 
             Plugin source (c.module);
             source.activate (48000.0, 256);
-            for (auto id : source.ids)
-                if (id != source.programParam)
-                    source.setValue (id, anyValue (random));
+            std::map<Vst::ParamID, double> hostValues;
+            for (int i = 0; i < source.controller->getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info {};
+                source.controller->getParameterInfo (i, info);
+                if (info.id == source.programParam)
+                    continue;
+                // A toggle or choice takes its steps only, as a host's controls give them; the
+                // plug-in keeps 32-bit values, as a host does.
+                double value = anyValue (random);
+                if (info.stepCount > 0)
+                    value = std::round (value * info.stepCount) / info.stepCount;
+                value = (float) value;
+                hostValues[info.id] = value;
+                source.setValue (info.id, value);
+            }
             source.runFor (2);
             auto state = source.getState();
             const auto expected = storedValues (state);
@@ -150,6 +164,8 @@ TEST_P (Vst3State, RandomValuesComeBackBitForBitInEveryLocale)
                 reopened.runFor (2);
                 state = reopened.getState();
                 expectSameValues (storedValues (state), expected);
+                for (const auto& [id, value] : hostValues)
+                    EXPECT_EQ (reopened.controller->getParamNormalized (id), value) << "parameter " << id;
             }
         }
     }
