@@ -44,7 +44,10 @@ ChainProcessor::ChainProcessor()
     }
 
     orderValue = parameters.getRawParameterValue (orderId);
+    bypassValue = parameters.getRawParameterValue (chainBypassId);
+    bypassParameter = parameters.getParameter (chainBypassId);
     setCurrentProgram (0);
+    programWriter.startDeferring();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout ChainProcessor::createParameterLayout()
@@ -59,6 +62,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout ChainProcessor::createParame
     for (int slot = 0; slot < numChainSlots; ++slot)
         addEngineParameters (layout, getSlotParamSpecs (slot),
                              slotParamPrefixes[(size_t) slot], slotParamNamePrefixes[(size_t) slot]);
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { chainBypassId, 1 }, "Bypass", false));
     return layout;
 }
 
@@ -102,6 +107,9 @@ void ChainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     const int n = buffer.getNumSamples();
     for (int ch = getTotalNumInputChannels(); ch < std::min (getTotalNumOutputChannels(), numChannels); ++ch)
         buffer.clear (ch, 0, n);
+
+    if (bypass.skip (bypassValue->load() > 0.5f, wistrelEngine, zelvikEngine, gorvelEngine))
+        return;
 
     if (n == 0)
         return;
@@ -150,7 +158,8 @@ void ChainProcessor::loadSlotPreset (int slot, int index)
     slot = chainSlotIndex (slot);
     slotPreset[(size_t) slot].store (index);
     applyFactoryPreset (parameters, getSlotParamSpecs (slot), slotParamPrefixes[(size_t) slot],
-                        getSlotFactoryPresets (slot)[(size_t) index]);
+                        getSlotFactoryPresets (slot)[(size_t) index],
+                        [this] (juce::AudioProcessorParameter& param, float value) { programWriter.set (param, value); });
 }
 
 void ChainProcessor::setCurrentProgram (int index)
@@ -166,13 +175,13 @@ void ChainProcessor::setCurrentProgram (int index)
         loadSlotPreset (slot, program.slotPreset[(size_t) slot]);
 
         if (auto* bypass = parameters.getParameter (slotParamPrefixes[(size_t) slot] + bypassRowId))
-            bypass->setValueNotifyingHost (program.active[(size_t) slot] ? 0.0f : 1.0f);
+            programWriter.set (*bypass, program.active[(size_t) slot] ? 0.0f : 1.0f);
     }
 
     if (auto* order = parameters.getParameter (orderId))
     {
         const auto& range = order->getNormalisableRange();
-        order->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue ((float) program.orderIndex)));
+        programWriter.set (*order, range.convertTo0to1 (range.snapToLegalValue ((float) program.orderIndex)));
     }
 }
 
@@ -185,7 +194,7 @@ const juce::String ChainProcessor::getProgramName (int index)
 
 void ChainProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
+    auto state = PluginShell::stateToSave (parameters);
     state.setProperty ("program", currentProgram.load(), nullptr);
     for (int slot = 0; slot < numChainSlots; ++slot)
         state.setProperty (slotAttribute (slot), slotPreset[(size_t) slot].load(), nullptr);
@@ -209,4 +218,5 @@ void ChainProcessor::setStateInformation (const void* data, int sizeInBytes)
         slotPreset[(size_t) slot].store (PluginShell::restoredIndex (state.getProperty (slotAttribute (slot))));
 
     PluginShell::restoreParameters (parameters, state);
+    programWriter.restored();
 }

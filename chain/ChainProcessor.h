@@ -38,6 +38,10 @@ public:
     bool isMidiEffect() const override { return false; }
     bool supportsMPE() const override { return false; }
 
+    // The host's bypass button: passes the input through untouched, and the engines start from
+    // silence when it is switched off again.
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -80,6 +84,11 @@ private:
     std::atomic<float>* orderValue = nullptr;
     std::array<std::atomic<float>*, numChainSlots> slotBypassValues {};
     std::array<PluginShell::BypassFollower, numChainSlots> slotBypasses {};   // audio thread only
+    std::atomic<float>* bypassValue = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
+    PluginShell::BypassFollower bypass;   // audio thread only
+
+    PluginShell::ProgramWriter programWriter { parameters };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainProcessor)
 };

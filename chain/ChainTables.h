@@ -12,6 +12,9 @@ inline constexpr int numChainOrders = 6;
 inline constexpr std::array<const char*, numChainSlots> slotParamPrefixes { "w_", "z_", "g_" };
 inline constexpr std::array<const char*, numChainSlots> slotParamNamePrefixes { "Wistrel ", "Zelvik ", "Gorvel " };
 
+// The whole chain's bypass, the host's bypass button; after the slots, so their order stays.
+inline constexpr const char* chainBypassId = "bypass";
+
 // Row k: the slot processed at positions 0, 1 and 2; chainOrderNames[k] names it.
 inline constexpr std::array<std::array<int, numChainSlots>, numChainOrders> chainOrders { {
     { 0, 1, 2 },

@@ -164,6 +164,31 @@ juce::NormalisableRange<float> makeParamRange (const ParamSpec& spec)
     return { spec.min, spec.max, 0.0f, 1.0f, false };
 }
 
+EngineFloatParameter::EngineFloatParameter (const juce::ParameterID& id, const juce::String& name,
+                                            juce::NormalisableRange<float> rangeIn, float defaultValueIn,
+                                            ParamKind kindIn, TextFunction textIn)
+    : juce::RangedAudioParameter (id, name),
+      range (std::move (rangeIn)), defaultValue (defaultValueIn), kind (kindIn), text (textIn),
+      normalised (range.convertTo0to1 (defaultValueIn)), value (defaultValueIn)
+{
+}
+
+void EngineFloatParameter::setValue (float newValue)
+{
+    normalised.store (juce::jlimit (0.0f, 1.0f, newValue));
+    value.store (convertFrom0to1 (newValue));
+}
+
+juce::String EngineFloatParameter::getText (float normalisedValue, int maximumStringLength) const
+{
+    return text (convertFrom0to1 (normalisedValue), maximumStringLength);
+}
+
+float EngineFloatParameter::getValueForText (const juce::String& typed) const
+{
+    return convertTo0to1 (valueFromText (kind, typed));
+}
+
 void addEngineParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                           const ParamSpecTable& table,
                           const juce::String& idPrefix,
@@ -180,14 +205,8 @@ void addEngineParameters (juce::AudioProcessorValueTreeState::ParameterLayout& l
             continue;
         }
 
-        const auto kind = spec.kind;
-        const auto attributes = juce::AudioParameterFloatAttributes()
-                                    .withStringFromValueFunction (valueTextFor (kind))
-                                    .withValueFromStringFunction ([kind] (const juce::String& text)
-                                                                  { return valueFromText (kind, text); });
-
-        layout.add (std::make_unique<juce::AudioParameterFloat> (id, name, makeParamRange (spec),
-                                                                 spec.defaultValue, attributes));
+        layout.add (std::make_unique<EngineFloatParameter> (id, name, makeParamRange (spec), spec.defaultValue,
+                                                            spec.kind, valueTextFor (spec.kind)));
     }
 }
 

@@ -27,6 +27,35 @@ float logSnapToLegalValue (float rangeStart, float rangeEnd, float value);
 // The range a row's parameter uses (logarithmic for frequencies and times, linear otherwise).
 juce::NormalisableRange<float> makeParamRange (const ParamSpec& spec);
 
+// A continuous row's host parameter. It reports exactly the normalised value it was last given:
+// a host compares what it set with what it reads back after a reopen, and a round trip through the
+// real value can move a normalised value by a float step.
+class EngineFloatParameter : public juce::RangedAudioParameter
+{
+public:
+    using TextFunction = juce::String (*) (float value, int maximumStringLength);
+
+    EngineFloatParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> range,
+                          float defaultValue, ParamKind kind, TextFunction text);
+
+    // The value in real units.
+    float get() const noexcept { return value.load(); }
+
+    float getValue() const override { return normalised.load(); }
+    void setValue (float newValue) override;
+    float getDefaultValue() const override { return convertTo0to1 (defaultValue); }
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+private:
+    const juce::NormalisableRange<float> range;
+    const float defaultValue;
+    const ParamKind kind;
+    const TextFunction text;
+    std::atomic<float> normalised, value;
+};
+
 // Appends one host parameter per table row, in table order.
 void addEngineParameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                           const ParamSpecTable& table,

@@ -53,8 +53,7 @@ namespace statefuzz
     }
 
     // Two saved states hold the same attributes and the same parameters in the same order, with
-    // values equal up to float rounding: a value passes through its normalised form on the way in,
-    // which may move it by a unit in the last place.
+    // the same values, bit for bit.
     inline bool sameState (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
     {
         const auto x = juce::AudioProcessor::getXmlFromBinary (a.getData(), (int) a.getSize());
@@ -71,9 +70,8 @@ namespace statefuzz
         {
             const auto* p = x->getChildElement (i);
             const auto* q = y->getChildElement (i);
-            const double u = p->getDoubleAttribute ("value"), v = q->getDoubleAttribute ("value");
             if (p->getStringAttribute ("id") != q->getStringAttribute ("id")
-                || std::abs (u - v) > 1.0e-6 * std::max (1.0, std::abs (u)))
+                || p->getStringAttribute ("value") != q->getStringAttribute ("value"))
                 return false;
         }
         return true;

@@ -1,5 +1,7 @@
 #include "shell/PluginShell.h"
 
+#include "engines/EngineParameters.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -115,9 +117,17 @@ namespace PluginShell
 
     void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored)
     {
-        static const juce::Identifier paramType ("PARAM"), idAttribute ("id"), valueAttribute ("value");
+        static const juce::Identifier paramType ("PARAM"), idAttribute ("id"), valueAttribute ("value"),
+                                      normalisedAttribute ("normalised");
 
+        struct Restored
+        {
+            juce::RangedAudioParameter* param;
+            float value, normalised;
+        };
         juce::ValueTree clean (parameters.state.getType());
+        std::vector<Restored> restored;
+
         for (auto* param : parameters.processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
@@ -126,26 +136,150 @@ namespace PluginShell
 
             const auto& range = ranged->getNormalisableRange();
             const auto child = stored.getChildWithProperty (idAttribute, ranged->getParameterID());
-            double value = range.convertFrom0to1 (ranged->getDefaultValue());
+            float value = range.convertFrom0to1 (ranged->getDefaultValue());
             if (double storedValue = 0.0; readFiniteNumber (child.getProperty (valueAttribute), storedValue))
                 value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, storedValue));
 
             clean.appendChild (juce::ValueTree (paramType, { { idAttribute, ranged->getParameterID() },
                                                              { valueAttribute, value } }),
                                nullptr);
+
+            // The normalised value the host last set, where it still gives the stored value.
+            float normalised = normalisedFor (*ranged, value);
+            if (double stored = 0.0; readFiniteNumber (child.getProperty (normalisedAttribute), stored)
+                                     && stored >= 0.0 && stored <= 1.0 && ranged->convertFrom0to1 ((float) stored) == value)
+                normalised = (float) stored;
+            restored.push_back ({ ranged, value, normalised });
         }
         parameters.replaceState (clean);
 
-        for (auto* param : parameters.processor.getParameters())
+        // The state's adapters go through the normalised form, and skip a parameter whose value they
+        // think unchanged, which would keep an in-between normalised value a host set on a toggle or choice.
+        for (const auto& r : restored)
+            if (heldValue (*r.param) != r.value || r.param->getValue() != r.normalised)
+                r.param->setValueNotifyingHost (r.normalised);
+    }
+
+    float heldValue (const juce::RangedAudioParameter& param)
+    {
+        if (const auto* floatParam = dynamic_cast<const EngineFloatParameter*> (&param))
+            return floatParam->get();
+        return param.convertFrom0to1 (param.getValue());
+    }
+
+    float normalisedFor (const juce::RangedAudioParameter& param, float value)
+    {
+        const float first = param.convertTo0to1 (value);
+        float normalised = first;
+
+        // The conversions round, each way: a few float steps from the first guess there is usually one that lands.
+        for (int step = 0; step < 32; ++step)
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-            const auto* raw = ranged != nullptr ? parameters.getRawParameterValue (ranged->getParameterID()) : nullptr;
-            if (raw == nullptr)
+            const float landed = param.convertFrom0to1 (normalised);
+            if (landed == value)
+                return normalised;
+
+            normalised = std::nextafter (normalised, landed < value ? 2.0f : -1.0f);
+            if (normalised < 0.0f || normalised > 1.0f)
+                break;
+        }
+        return first;
+    }
+
+    juce::ValueTree stateToSave (juce::AudioProcessorValueTreeState& parameters)
+    {
+        static const juce::Identifier idAttribute ("id"), valueAttribute ("value"), normalisedAttribute ("normalised");
+
+        auto state = parameters.copyState();
+        for (auto* param : parameters.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            {
+                auto child = state.getChildWithProperty (idAttribute, ranged->getParameterID());
+                if (! child.isValid())
+                    continue;
+                child.setProperty (valueAttribute, heldValue (*ranged), nullptr);
+                if (dynamic_cast<EngineFloatParameter*> (ranged) != nullptr)
+                    child.setProperty (normalisedAttribute, ranged->getValue(), nullptr);
+            }
+        return state;
+    }
+
+    ProgramWriter::ProgramWriter (juce::AudioProcessorValueTreeState& parameters)
+        : params (parameters.processor.getParameters()),
+          pending (new std::atomic<bool>[(size_t) params.size()]),
+          writtenValues (new std::atomic<float>[(size_t) params.size()]),
+          toldValues (new std::atomic<float>[(size_t) params.size()])
+    {
+        for (int i = 0; i < params.size(); ++i)
+        {
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+            rawValues.push_back (ranged != nullptr ? parameters.getRawParameterValue (ranged->getParameterID()) : nullptr);
+            pending[(size_t) i].store (false);
+            writtenValues[(size_t) i].store (-1.0f);
+            toldValues[(size_t) i].store (-1.0f);
+        }
+    }
+
+    ProgramWriter::~ProgramWriter()
+    {
+        cancelPendingUpdate();
+    }
+
+    void ProgramWriter::set (juce::AudioProcessorParameter& param, float normalised)
+    {
+        const int index = param.getParameterIndex();
+        const bool notifyNow = ! deferring || juce::MessageManager::getInstanceWithoutCreating() == nullptr
+                               || juce::MessageManager::existsAndIsCurrentThread()
+                               || ! juce::isPositiveAndBelow (index, params.size()) || rawValues[(size_t) index] == nullptr;
+        if (notifyNow)
+        {
+            param.setValueNotifyingHost (normalised);
+            return;
+        }
+
+        // The value the state's adapter would give the engines, had it been told.
+        auto& ranged = static_cast<juce::RangedAudioParameter&> (param);
+        ranged.setValue (normalised);
+        rawValues[(size_t) index]->store (ranged.convertFrom0to1 (ranged.getValue()));
+        written (index, ranged.getValue());
+    }
+
+    void ProgramWriter::restored()
+    {
+        if (! toldSinceRestore.exchange (false))
+            return;
+
+        for (int i = 0; i < params.size(); ++i)
+            written (i, params[i]->getValue());
+    }
+
+    void ProgramWriter::written (int index, float normalised)
+    {
+        writtenValues[(size_t) index].store (normalised);
+        pending[(size_t) index].store (true);
+        triggerAsyncUpdate();
+    }
+
+    void ProgramWriter::handleAsyncUpdate()
+    {
+        for (int i = 0; i < params.size(); ++i)
+        {
+            if (! pending[(size_t) i].exchange (false))
                 continue;
 
-            const float normalised = ranged->convertTo0to1 (raw->load());
-            if (ranged->getValue() != normalised)
-                ranged->setValueNotifyingHost (normalised);
+            auto* param = params[i];
+            const float value = param->getValue(), newest = writtenValues[(size_t) i].load();
+            toldSinceRestore.store (true);
+
+            if (value == toldValues[(size_t) i].load() && value != newest)
+            {
+                toldValues[(size_t) i].store (newest);
+                param->setValueNotifyingHost (newest);
+                continue;
+            }
+
+            toldValues[(size_t) i].store (value);
+            param->sendValueChangedMessageToListeners (value);
         }
     }
 }

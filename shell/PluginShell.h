@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,55 @@ namespace PluginShell
     // Afterwards every parameter reports exactly its restored value: the state's adapters skip a
     // parameter whose real value did not change, which would keep an in-between normalised value a
     // host set on a toggle or choice.
+    // A continuous parameter comes back holding exactly the value, and reporting exactly the
+    // normalised value, it had when saved (a plain round trip through the normalised form can move
+    // either by a float step or two).
     void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored);
+
+    // The value a parameter holds, in its own units: what a state stores for it.
+    float heldValue (const juce::RangedAudioParameter& param);
+
+    // A normalised value that gives the parameter exactly this value, where one exists.
+    float normalisedFor (const juce::RangedAudioParameter& param, float value);
+
+    // The value tree to save: the state's own copy, every value as its parameter holds it, and for a
+    // continuous parameter also the normalised value it reports. The state's copy holds a normalised
+    // round trip of each value and misses values a ProgramWriter set off the message thread.
+    juce::ValueTree stateToSave (juce::AudioProcessorValueTreeState& parameters);
+
+    // Writes the parameter changes of a program or preset. JUCE's VST3 wrapper queues a change made
+    // off the message thread and hands it to the host with a later block, even when a state restore
+    // has replaced the value meanwhile, and hosts then write the stale value back. So off the message
+    // thread a value is set quietly (the engines see it at once), and the host and the editor hear of
+    // it on the message thread, with the value current then. Hosts may write what they hear back
+    // late, over a newer value: a parameter found holding the value it was last told of, though a
+    // newer one was written since, gets the newer one again.
+    class ProgramWriter : private juce::AsyncUpdater
+    {
+    public:
+        explicit ProgramWriter (juce::AudioProcessorValueTreeState& parameters);
+        ~ProgramWriter() override;
+
+        // Until then every write notifies at once: while the processor is built no host listens yet.
+        void startDeferring() noexcept { deferring = true; }
+
+        void set (juce::AudioProcessorParameter& param, float normalised);
+
+        // Call after a state restore, whose changes JUCE's VST3 wrapper does not pass on. If the host
+        // heard of values from here since the last restore, it hears every restored value again.
+        void restored();
+
+    private:
+        void handleAsyncUpdate() override;
+        void written (int index, float normalised);
+
+        const juce::Array<juce::AudioProcessorParameter*>& params;
+        std::vector<std::atomic<float>*> rawValues;                  // by parameter index
+        std::unique_ptr<std::atomic<bool>[]> pending;                 // by parameter index
+        std::unique_ptr<std::atomic<float>[]> writtenValues, toldValues;
+        std::atomic<bool> toldSinceRestore { false };
+        bool deferring = false;
+    };
 
     // Runs a mono block as a pair whose right side is a copy of it, then folds the pair back to its
     // average. Goes through in scratch-sized chunks, so a block longer than prepared allocates nothing.
@@ -68,7 +117,8 @@ namespace PluginShell
     {
     public:
         // True while bypassed; call once per block, on the audio thread.
-        bool skip (bool bypassed, EngineBase& engine) noexcept
+        template <typename... Engines>
+        bool skip (bool bypassed, Engines&... engines) noexcept
         {
             if (bypassed)
             {
@@ -79,7 +129,7 @@ namespace PluginShell
             if (wasBypassed)
             {
                 wasBypassed = false;
-                engine.resetRequested.store (true);
+                (engines.resetRequested.store (true), ...);
             }
             return false;
         }

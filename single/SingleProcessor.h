@@ -40,6 +40,7 @@ public:
         bypassValue = parameters.getRawParameterValue ("bypass");
         bypassParameter = parameters.getParameter ("bypass");
         setCurrentProgram (0);
+        programWriter.startDeferring();
     }
 
     ~SingleProcessor() override = default;
@@ -120,7 +121,8 @@ public:
             return;
 
         currentProgram.store (index);
-        applyFactoryPreset (parameters, Engine::getParamSpecs(), {}, presets[(size_t) index]);
+        applyFactoryPreset (parameters, Engine::getParamSpecs(), {}, presets[(size_t) index],
+                            [this] (juce::AudioProcessorParameter& param, float value) { programWriter.set (param, value); });
     }
 
     const juce::String getProgramName (int index) override
@@ -135,7 +137,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override
     {
-        auto state = parameters.copyState();
+        auto state = PluginShell::stateToSave (parameters);
         state.setProperty ("program", currentProgram.load(), nullptr);
 
         if (auto xml = state.createXml())
@@ -155,6 +157,7 @@ public:
         currentProgram.store (PluginShell::restoredProgramIndex (state.getProperty ("program"), getNumPrograms()));
 
         PluginShell::restoreParameters (parameters, state);
+        programWriter.restored();
     }
 
     // The preset box of the panel and the host's program list are the same list.
@@ -177,6 +180,7 @@ private:
     std::atomic<float>* bypassValue = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
     PluginShell::BypassFollower bypass;   // audio thread only
+    PluginShell::ProgramWriter programWriter { parameters };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleProcessor)
 };

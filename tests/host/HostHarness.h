@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -274,6 +275,46 @@ namespace hosttest
             for (float x : channel)
                 peak = std::max (peak, std::abs (x));
         return peak;
+    }
+
+    // With the host's bypass on, mono and stereo sound passes bit for bit and the plug-in stores it as on.
+    inline void expectHostBypassPassesSound (const juce::String& bundle, const juce::String& bypassId)
+    {
+        for (int channels : { 1, 2 })
+        {
+            SCOPED_TRACE (channels);
+            auto plugin = loadBundle (bundle);
+            ASSERT_TRUE (prepare (*plugin, 48000.0, 512, channels));
+            auto* hostBypass = plugin->getBypassParameter();
+            ASSERT_NE (hostBypass, nullptr);
+            hostBypass->setValueNotifyingHost (1.0f);
+
+            std::vector<std::vector<float>> audio;
+            for (int ch = 0; ch < channels; ++ch)
+                audio.push_back (testNoise (48000, 0.8f, (std::uint32_t) (11 + ch)));
+            const auto input = audio;
+            runBlocks (*plugin, audio, 512);
+
+            for (int ch = 0; ch < channels; ++ch)
+                EXPECT_EQ (std::memcmp (audio[(size_t) ch].data(), input[(size_t) ch].data(), input[0].size() * sizeof (float)), 0);
+            EXPECT_EQ (readStoredState (*plugin)[bypassId], 1.0);
+        }
+    }
+
+    // Loud sound, more of it under the host's bypass, then back on: the silence that follows may be
+    // no louder than silence before any sound, since the engines must not play what they held.
+    inline void expectNoTailAfterHostBypass (juce::AudioPluginInstance& plugin, int block)
+    {
+        ASSERT_TRUE (prepare (plugin, 48000.0, block));
+        const float quiet = peakOfSilence (plugin, 24000, block);
+
+        std::vector<std::vector<float>> loud { testNoise (48000, 0.8f, 31), testNoise (48000, 0.8f, 32) };
+        runBlocks (plugin, loud, block);
+        plugin.getBypassParameter()->setValueNotifyingHost (1.0f);
+        runBlocks (plugin, loud, block);
+        plugin.getBypassParameter()->setValueNotifyingHost (0.0f);
+
+        EXPECT_LE (peakOfSilence (plugin, 24000, block), std::max (1.0e-3f, 2.0f * quiet));
     }
 
     // Blocks of every size from 0 to maxBlock, with NaN and infinite samples now and then;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -104,7 +105,7 @@ TEST_F (ChainHost, DescribesItselfAndListsOrderThenTheThreeSlots)
     EXPECT_NEAR (plugin->getTailLengthSeconds(), 2.0, 1e-3);
     EXPECT_FALSE (plugin->acceptsMidi());
 
-    // "order", 3 x 28 slot rows, then the wrapper's own host bypass and program parameters.
+    // "order", 3 x 28 slot rows, the chain's own bypass (the host's), then the wrapper's program parameter.
     const auto& params = plugin->getParameters();
     ASSERT_EQ (params.size(), 1 + numChainSlots * numEngineParams + 2);
 
@@ -126,7 +127,9 @@ TEST_F (ChainHost, DescribesItselfAndListsOrderThenTheThreeSlots)
     auto* order = findParameter (*plugin, "order");
     for (int k = 0; k < numChainOrders; ++k)
         EXPECT_EQ (order->getText ((float) k / (numChainOrders - 1), 128), chainOrderNames[(size_t) k]);
-    EXPECT_NE (plugin->getBypassParameter(), findParameter (*plugin, "w_bypass"));
+    EXPECT_EQ (plugin->getBypassParameter(), findParameter (*plugin, chainBypassId));
+    EXPECT_EQ (plugin->getBypassParameter(), params[(int) expected.size()]);
+    EXPECT_EQ (plugin->getBypassParameter()->getName (128), "Bypass");
 }
 
 TEST_F (ChainHost, ProgramsSetPresetsBypassesAndOrder)
@@ -337,6 +340,45 @@ TEST_F (ChainHost, SlotBackFromBypassHasNoOldTail)
 
         EXPECT_LE (peakOfSilence (*plugin, 24000, block), std::max (1.0e-3f, 2.0f * quiet));
     }
+}
+
+// The host's bypass button is the chain's own: on, the sound passes bit for bit.
+TEST_F (ChainHost, HostBypassIsBitIdenticalInMonoAndStereo)
+{
+    expectHostBypassPassesSound (chainBundle, chainBypassId);
+}
+
+// Switched back on after the host's bypass, no engine plays what it held before.
+TEST_F (ChainHost, BackFromHostBypassThereIsNoOldTail)
+{
+    constexpr int block = 512;
+    for (int program : { 0, 2, 6 })
+    {
+        SCOPED_TRACE (chainPrograms[(size_t) program].name);
+        auto plugin = loadBundle (chainBundle, 48000.0, block);
+        plugin->setCurrentProgram (program);
+        expectNoTailAfterHostBypass (*plugin, block);
+    }
+}
+
+// States saved before the chain had a bypass of its own restore as not bypassed.
+TEST_F (ChainHost, StateWithoutTheChainBypassRestoresNotBypassed)
+{
+    auto plugin = loadBundle (chainBundle);
+    setParameter (*plugin, "z_mix", 0.4f);
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+    pumpMessages (10);
+    ASSERT_EQ (readStoredState (*plugin)[chainBypassId], 1.0);
+
+    auto xml = pluginStateXml (*plugin);
+    xml->removeChildElement (xml->getChildByAttribute ("id", chainBypassId), true);
+    const auto expected = readStoredState (*plugin);
+    restoreState (*plugin, hostStateWithBlob (binaryXmlBlob (*xml)));
+    pumpMessages();
+
+    const auto state = readStoredState (*plugin);
+    EXPECT_EQ (state[chainBypassId], 0.0);
+    EXPECT_EQ (state["z_mix"], expected["z_mix"]);
 }
 
 namespace

@@ -474,25 +474,7 @@ TEST_P (SingleHost, ForeignAndDamagedBlobsAreIgnored)
 // The host's bypass button is the effect's "bypass": on, the sound passes bit for bit.
 TEST_P (SingleHost, HostBypassIsBitIdenticalInMonoAndStereo)
 {
-    for (int channels : { 1, 2 })
-    {
-        SCOPED_TRACE (channels);
-        auto plugin = loadBundle (bundlePath (c));
-        ASSERT_TRUE (prepare (*plugin, 48000.0, 512, channels));
-        auto* hostBypass = plugin->getBypassParameter();
-        ASSERT_NE (hostBypass, nullptr);
-        hostBypass->setValueNotifyingHost (1.0f);
-
-        std::vector<std::vector<float>> audio;
-        for (int ch = 0; ch < channels; ++ch)
-            audio.push_back (testNoise (48000, 0.8f, (std::uint32_t) (11 + ch)));
-        const auto input = audio;
-        runBlocks (*plugin, audio, 512);
-
-        for (int ch = 0; ch < channels; ++ch)
-            EXPECT_EQ (std::memcmp (audio[(size_t) ch].data(), input[(size_t) ch].data(), input[0].size() * sizeof (float)), 0);
-        EXPECT_EQ (readStoredState (*plugin)["bypass"], 1.0);
-    }
+    expectHostBypassPassesSound (bundlePath (c), "bypass");
 }
 
 // Switched back on after a bypass, the effect plays nothing of what it held before.
@@ -504,16 +486,7 @@ TEST_P (SingleHost, BackFromBypassThereIsNoOldTail)
         SCOPED_TRACE (c.presets()[(size_t) program].name);
         auto plugin = loadBundle (bundlePath (c), 48000.0, block);
         plugin->setCurrentProgram (program);
-        ASSERT_TRUE (prepare (*plugin, 48000.0, block));
-        const float quiet = peakOfSilence (*plugin, 24000, block);
-
-        std::vector<std::vector<float>> loud { testNoise (48000, 0.8f, 31), testNoise (48000, 0.8f, 32) };
-        runBlocks (*plugin, loud, block);
-        plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
-        runBlocks (*plugin, loud, block);
-        plugin->getBypassParameter()->setValueNotifyingHost (0.0f);
-
-        EXPECT_LE (peakOfSilence (*plugin, 24000, block), std::max (1.0e-3f, 2.0f * quiet));
+        expectNoTailAfterHostBypass (*plugin, block);
     }
 }
 

@@ -140,10 +140,10 @@ TEST (Builder, IdsNamesTypesRangesAndDefaultsInTableOrder)
             EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (param), nullptr);
             continue;
         }
-        auto* floatParam = dynamic_cast<juce::AudioParameterFloat*> (param);
+        auto* floatParam = dynamic_cast<EngineFloatParameter*> (param);
         ASSERT_NE (floatParam, nullptr);
-        EXPECT_EQ (floatParam->range.start, spec.min);
-        EXPECT_EQ (floatParam->range.end, spec.max);
+        EXPECT_EQ (floatParam->getNormalisableRange().start, spec.min);
+        EXPECT_EQ (floatParam->getNormalisableRange().end, spec.max);
         EXPECT_NEAR (processor.value (param->paramID), spec.defaultValue, 1e-4f * std::max (1.0f, spec.max));
     }
 }
