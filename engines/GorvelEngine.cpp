@@ -444,13 +444,31 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 template <int W>
 [[gnu::always_inline]] inline void GorvelEngine::passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    // After a reset inside the run, the voices' passes start again from the sample after it.
+    // After a reset inside the run, the voices' passes start again from the sample after it. A sample whose
+    // gained input is not finite mutes and resets whatever the voices do, so the passes stop before it and
+    // it costs only the reset: a stream of bad input must not cost a pass per sample.
     rowsForRun (n, rows);
     modulatorsForRun (n, rows);
     for (int from = 0; from < n;)
     {
-        voicesInputForRun (left, right, from, n);
-        from = voicesForRun<W> (left, right, from, n, rows);
+        int bad = from;
+        while (bad < n && std::isfinite (left[bad] * run.rows[runInput][bad]) && std::isfinite (right[bad] * run.rows[runInput][bad]))
+            ++bad;
+
+        if (bad > from)
+        {
+            voicesInputForRun (left, right, from, bad);
+            from = voicesForRun<W> (left, right, from, bad, rows);
+        }
+        else
+        {
+            left[from] = right[from] = 0.0f;
+            reset();
+            for (auto& voice : voices)
+                for (auto* line : { &voice.tubeLine, &voice.halfLine, &voice.echoLine })
+                    line->writePos = line->buffer.empty() ? 0 : (line->writePos + 1) % (std::int32_t) line->buffer.size();
+            ++from;
+        }
     }
 }
 
@@ -1094,15 +1112,22 @@ template <int W>
         auto& voice = voices[v];
         const auto& vr = run.voice[v];
         voice.resonanceLevel = std::fabs (vr.res[end - 1]);
-        voice.tubeLine.writePos = vr.tube.write[end];
-        voice.halfLine.writePos = vr.half.write[end];
-        voice.echoLine.writePos = vr.echo.write[end];
+        voice.tubeLine.wroteRun (n - from, vr.tube.write[n]);
+        voice.halfLine.wroteRun (n - from, vr.half.write[n]);
+        voice.echoLine.wroteRun (n - from, vr.echo.write[n]);
     }
 
     if (heard < end)
     {
         left[end - 1] = right[end - 1] = 0.0f;
         reset();
+        // Cleared up to where the passes wrote; the run goes on after the bad sample.
+        for (int v = 0; v < 2; ++v)
+        {
+            voices[v].tubeLine.writePos = run.voice[v].tube.write[end];
+            voices[v].halfLine.writePos = run.voice[v].half.write[end];
+            voices[v].echoLine.writePos = run.voice[v].echo.write[end];
+        }
     }
     return end;
 }

@@ -577,6 +577,15 @@ void WistrelEngine::processRunOf (float* left, float* right, int n, const RowVal
 
     // A non-finite input makes the dry part non-finite too, so the sample becomes silence rather than
     // the dry signal, and its voice starts afresh from the next sample on; the other channel carries on.
+    // Such a sample resets its voice whatever came before it, so a voice worked again after a reset need go
+    // no further than its next one: a stream of bad input then costs one pass, not one per sample.
+    const auto nextNonFiniteInput = [&] (int c, int from, int to) noexcept
+    {
+        while (from < to && std::isfinite (runs[c].dry[from]))
+            ++from;
+        return from;
+    };
+
     const auto finishSample = [&] (int i, int to) noexcept
     {
         for (int c = 0; c < 2; ++c)
@@ -596,15 +605,16 @@ void WistrelEngine::processRunOf (float* left, float* right, int n, const RowVal
             const auto size = (std::int32_t) voice.delay.buffer.size();
             voice.delay.writePos = size > 0 ? (runStart[c] + i + 1) % size : 0;
 
-            if (i + 1 < to && c == 0)
+            const int until = nextNonFiniteInput (c, i + 1, to);
+            if (i + 1 < until && c == 0)
             {
-                prepareVoices (voice0, voice1, i + 1, to);
-                runStages (voice0, voice1, i + 1, to);
+                prepareVoices (voice0, voice1, i + 1, until);
+                runStages (voice0, voice1, i + 1, until);
             }
-            else if (i + 1 < to)
+            else if (i + 1 < until)
             {
-                prepareVoices (voice1, voice2, i + 1, to);
-                runStages (voice1, voice2, i + 1, to);
+                prepareVoices (voice1, voice2, i + 1, until);
+                runStages (voice1, voice2, i + 1, until);
             }
         }
 
