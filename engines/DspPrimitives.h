@@ -102,9 +102,10 @@ struct DelayBuffer
 {
     std::vector<float> buffer;
     std::int32_t writePos = 0;
-    // Samples written since the last clear, at most the size: only the last this many before writePos can
-    // be other than 0. A stream of bad input clears a line on every sample, so that must not cost its length.
-    std::int32_t written = 0;
+    // Samples written since the last clear: only the last this many before writePos can be other than 0. A
+    // stream of bad input clears a line on every sample, so that must not cost its length. 64 bits, so that
+    // a plain increment never wraps.
+    std::int64_t written = 0;
 
     // Allocates: call from prepare only.
     void resize (int size)
@@ -116,7 +117,8 @@ struct DelayBuffer
 
     void clear() noexcept
     {
-        const size_t n = buffer.size(), end = (size_t) writePos, count = (size_t) written;
+        const size_t n = buffer.size(), end = (size_t) writePos;
+        const size_t count = written < (std::int64_t) n ? (size_t) written : n;
         float* const data = buffer.data();
         if (count >= n || end >= n)
             std::fill_n (data, n, 0.0f);
@@ -137,14 +139,13 @@ struct DelayBuffer
             return;
         buffer[(size_t) writePos] = x;
         writePos = writePos + 1 == n ? 0 : writePos + 1;
-        written += written < n ? 1 : 0;
+        ++written;
     }
 
     // For an engine that writes `count` samples of a run straight into `buffer` from writePos on.
     void wroteRun (std::int32_t count, std::int32_t newWritePos) noexcept
     {
-        const auto n = (std::int32_t) buffer.size();
-        written = count >= n - written ? n : written + count;
+        written += count;
         writePos = newWritePos;
     }
 

@@ -234,9 +234,18 @@ template <int W>
     modulatorsForRun (n, rows);
     for (int from = 0; from < n;)
     {
-        int bad = from;
-        while (bad < n && std::isfinite (left[bad] * run.rows[runInput][bad]) && std::isfinite (right[bad] * run.rows[runInput][bad]))
-            ++bad;
+        // x - x is 0 exactly for finite x: the count vectorises, the search runs only when there is a bad sample.
+        const float* const inputGain = run.rows[runInput];
+        int faults = 0;
+        for (int i = from; i < n; ++i)
+        {
+            const float l = left[i] * inputGain[i], r = right[i] * inputGain[i];
+            faults += (l - l) + (r - r) == 0.0f ? 0 : 1;
+        }
+        int bad = n;
+        if (faults > 0)
+            for (bad = from; std::isfinite (left[bad] * inputGain[bad]) && std::isfinite (right[bad] * inputGain[bad]);)
+                ++bad;
 
         if (bad > from)
         {
