@@ -27,6 +27,11 @@ void renderAutomatedBlocks (benchmark::State& state, const BenchSettings& settin
 void GorvelDefaultsAutomated (benchmark::State& state) { renderAutomatedBlocks (state, {}); }
 
 void GorvelWorstCaseAutomated (benchmark::State& state) { renderAutomatedBlocks (state, worstCase); }
+
+// Noise beside a stream of NaN, at every supported rate.
+void GorvelNoiseInput (benchmark::State& state) { renderEngineInputAtRate<GorvelEngine> (state, {}, false); }
+
+void GorvelNaNInput (benchmark::State& state) { renderEngineInputAtRate<GorvelEngine> (state, {}, true); }
 } // namespace
 
 BENCHMARK (GorvelDefaults);
@@ -35,3 +40,5 @@ BENCHMARK (GorvelDefaultsAutomated);
 BENCHMARK (GorvelWorstCaseAutomated);
 BENCHMARK (GorvelDefaultsSse2);
 BENCHMARK (GorvelWorstCaseSse2);
+BENCHMARK (GorvelNoiseInput)->Apply (atSupportedRates);
+BENCHMARK (GorvelNaNInput)->Apply (atSupportedRates);

@@ -36,6 +36,11 @@ void renderAutomatedBlocks (benchmark::State& state, const BenchSettings& settin
 void WistrelDefaultsAutomated (benchmark::State& state) { renderAutomatedBlocks (state, {}); }
 
 void WistrelWorstCaseAutomated (benchmark::State& state) { renderAutomatedBlocks (state, worstCase); }
+
+// Noise beside a stream of NaN, at every supported rate.
+void WistrelNoiseInput (benchmark::State& state) { renderEngineInputAtRate<WistrelEngine> (state, {}, false); }
+
+void WistrelNaNInput (benchmark::State& state) { renderEngineInputAtRate<WistrelEngine> (state, {}, true); }
 } // namespace
 
 BENCHMARK (WistrelDefaults);
@@ -45,3 +50,5 @@ BENCHMARK (WistrelDefaultsAutomated);
 BENCHMARK (WistrelWorstCaseAutomated);
 BENCHMARK (WistrelDefaultsSse2);
 BENCHMARK (WistrelWorstCaseSse2);
+BENCHMARK (WistrelNoiseInput)->Apply (atSupportedRates);
+BENCHMARK (WistrelNaNInput)->Apply (atSupportedRates);

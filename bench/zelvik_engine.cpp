@@ -18,9 +18,16 @@ void ZelvikWorstCase (benchmark::State& state) { renderEngineBlocks<ZelvikEngine
 void ZelvikDefaultsSse2 (benchmark::State& state) { renderEngineBlocksOnSse2<ZelvikEngine> (state, {}); }
 
 void ZelvikWorstCaseSse2 (benchmark::State& state) { renderEngineBlocksOnSse2<ZelvikEngine> (state, worstCase); }
+
+// Noise beside a stream of NaN, at every supported rate.
+void ZelvikNoiseInput (benchmark::State& state) { renderEngineInputAtRate<ZelvikEngine> (state, {}, false); }
+
+void ZelvikNaNInput (benchmark::State& state) { renderEngineInputAtRate<ZelvikEngine> (state, {}, true); }
 } // namespace
 
 BENCHMARK (ZelvikDefaults);
 BENCHMARK (ZelvikWorstCase);
 BENCHMARK (ZelvikDefaultsSse2);
 BENCHMARK (ZelvikWorstCaseSse2);
+BENCHMARK (ZelvikNoiseInput)->Apply (atSupportedRates);
+BENCHMARK (ZelvikNaNInput)->Apply (atSupportedRates);

@@ -102,15 +102,35 @@ struct DelayBuffer
 {
     std::vector<float> buffer;
     std::int32_t writePos = 0;
+    // Samples written since the last clear: only the last this many before writePos can be other than 0. A
+    // stream of bad input clears a line on every sample, so that must not cost its length. 64 bits, so that
+    // a plain increment never wraps.
+    std::int64_t written = 0;
 
     // Allocates: call from prepare only.
     void resize (int size)
     {
         buffer.assign ((size_t) (size > 8 ? size : 8), 0.0f);
         writePos = 0;
+        written = 0;
     }
 
-    void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+    void clear() noexcept
+    {
+        const size_t n = buffer.size(), end = (size_t) writePos;
+        const size_t count = written < (std::int64_t) n ? (size_t) written : n;
+        float* const data = buffer.data();
+        if (count >= n || end >= n)
+            std::fill_n (data, n, 0.0f);
+        else if (count > end)
+        {
+            std::fill_n (data, end, 0.0f);
+            std::fill_n (data + (n - (count - end)), count - end, 0.0f);
+        }
+        else
+            std::fill_n (data + (end - count), count, 0.0f);
+        written = 0;
+    }
 
     void write (float x) noexcept
     {
@@ -119,6 +139,14 @@ struct DelayBuffer
             return;
         buffer[(size_t) writePos] = x;
         writePos = writePos + 1 == n ? 0 : writePos + 1;
+        ++written;
+    }
+
+    // For an engine that writes `count` samples of a run straight into `buffer` from writePos on.
+    void wroteRun (std::int32_t count, std::int32_t newWritePos) noexcept
+    {
+        written += count;
+        writePos = newWritePos;
     }
 
     float read (float delaySamples) const noexcept

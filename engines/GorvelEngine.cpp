@@ -1,20 +1,19 @@
 #include "engines/GorvelEngine.h"
 
 #include "engines/CpuDispatch.h"
+#include "engines/GorvelLanes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <emmintrin.h>
 #include <iterator>
-
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
 
 // Every pass also comes compiled for AVX (no FMA: the same results), taken where the CPU has it.
 
 namespace
 {
+using namespace lanes;
+
 namespace Row
 {
     enum : int
@@ -24,8 +23,6 @@ namespace Row
         mix, spread, echotime, echodamp, input, output, ceiling
     };
 }
-
-constexpr float twoPi = 6.2831855f;
 
 // Optional stages cost nothing while their amount is at or below this.
 constexpr float stageThreshold = 0.001f;
@@ -50,90 +47,6 @@ inline float maxOf (float a, float b) noexcept { return b > a ? b : a; }
 
 inline float clampUnit (float x) noexcept { return minOf (maxOf (x, -1.0f), 1.0f); }
 
-// softSaturate in place on a vector of floats (GCC's vector extensions, __m128 included) with
-// softSaturateVector's operations: the clamp as max then min (maxps and minps keep their second operand where
-// either is NaN, so a NaN passes through as softSaturate's selects let it), which compiles to two
-// instructions. In place, because a function compiled without AVX must not return an AVX vector.
-template <typename F>
-[[gnu::always_inline]] inline void softSaturateLanes (F& v) noexcept
-{
-    const F low = F {} - 4.5f, high = F {} + 4.5f;
-    F u = low > v ? low : v;
-    u = high < u ? high : u;
-    const F u2 = u * u;
-    v = u * (u2 + 27.0f) / (9.0f * u2 + 27.0f);
-}
-
-// Vectors of W doubles or floats (GCC's vector extensions): one formula for every width the two paths use and
-// for single samples (W = 1), each lane computed with the same operations in the same order.
-template <int W>
-struct Lanes
-{
-    typedef double Doubles __attribute__ ((vector_size (8 * W)));
-    typedef float Floats __attribute__ ((vector_size (4 * W)));
-
-    // By reference: eight floats are an AVX vector, which a function compiled without AVX must not return.
-    static void load (Floats& f, const float* p) noexcept { std::memcpy (&f, p, sizeof (f)); }
-    static void store (float* p, const Floats& f) noexcept { std::memcpy (p, &f, sizeof (f)); }
-};
-
-// fastSin of twoPi * turns[i .. i + W - 1]: fastSinInRange's operations on W lanes, or fastSin itself for
-// a group with an argument outside its polynomial range.
-template <int W>
-[[gnu::always_inline]] inline void sinOfTurnsAt (const float* turns, float* out, int i) noexcept
-{
-    using L = Lanes<W>;
-    typename L::Floats a;
-    L::load (a, turns + i);
-    a = twoPi * a;
-    bool inRange = true;
-    for (int l = 0; l < W; ++l)
-        inRange &= inFastSinRange (a[l]);
-    if (! inRange)
-    {
-        for (int l = 0; l < W; ++l)
-            out[i + l] = fastSin (a[l]);
-        return;
-    }
-
-    constexpr double tau = 6.283185307179586477, pi = 3.141592653589793238, halfPi = 1.570796326794896619;
-    constexpr double shifter = 6755399441055744.0;
-    const typename L::Doubles x = __builtin_convertvector (a, typename L::Doubles);
-    typename L::Doubles r = x - ((x * (1.0 / tau) + shifter) - shifter) * tau;
-    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
-    const typename L::Doubles r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const typename L::Doubles p = (1.0 - r2 * (1.0 / 6.0)) + r4 * (1.0 / 120.0 - r2 * (1.0 / 5040.0))
-                                + r8 * ((1.0 / 362880.0 - r2 * (1.0 / 39916800.0)) + r4 * (1.0 / 6227020800.0));
-    L::store (out + i, __builtin_convertvector (r * p, typename L::Floats));
-}
-
-template <int W>
-[[gnu::always_inline]] inline void sinOfTurnsLoop (const float* turns, float* out, int from, int n) noexcept
-{
-    int i = from;
-    for (; i + W <= n; i += W)
-        sinOfTurnsAt<W> (turns, out, i);
-    for (; i < n; ++i)
-        sinOfTurnsAt<1> (turns, out, i);
-}
-
-#if HV_AVX_PATH
-__attribute__ ((target ("avx"))) void sinOfTurnsAvx (const float* turns, float* out, int from, int n) noexcept
-{
-    sinOfTurnsLoop<4> (turns, out, from, n);
-}
-#endif
-
-// fastSin of twoPi * turns[i] for a run.
-void sinOfTurns (const float* turns, float* out, int from, int n, bool avx) noexcept
-{
-#if HV_AVX_PATH
-    if (avx)
-        return sinOfTurnsAvx (turns, out, from, n);
-#endif
-    (void) avx;
-    sinOfTurnsLoop<2> (turns, out, from, n);
-}
 
 // DelayBuffer::read's and write's positions for every sample of a run, the line written once per sample.
 [[gnu::always_inline]] inline void tapsForRun (const DelayBuffer& line, const float* delaySamples, int from, int n, GorvelEngine::LineTaps& taps) noexcept
@@ -183,137 +96,6 @@ void sinOfTurns (const float* turns, float* out, int from, int n, bool avx) noex
         taps.second[i] = first + 1 >= size ? first + 1 - size : first + 1;
     }
 }
-
-// A voice's five resonant filters: the three glass modes, the hollow filter and the whistle.
-constexpr int numFilters = 5;
-constexpr float filterDamping[numFilters] { 0.003f, 0.003f, 0.003f, 0.06f, 0.015f };
-
-// svfCoefficients' double part for a voice's five filters from their tan arguments pi fc / fs, in lanes of V
-// (double, or a vector of doubles, one sample a lane). One division serves all five: with p the product
-// of the five denominators, each 1 / dj is 1 / p times the other four. The denominators D^2 + N (N + k D)
-// lie within 5e8..2e11 for arguments up to 0.45 pi, so p (< 1e57) cannot overflow; each reciprocal is
-// within 8 roundings (2e-15 relative) of the divided one, far below the float rounding of the results.
-template <typename V>
-struct FilterCoefficients
-{
-    V h[numFilters], gh[numFilters], g2h[numFilters];
-};
-
-template <typename V>
-[[gnu::always_inline]] inline FilterCoefficients<V> filterCoefficients (const V (&x)[numFilters]) noexcept
-{
-    V n[numFilters], d[numFilters], den[numFilters];
-    for (int j = 0; j < numFilters; ++j)
-    {
-        tanRatioOf (x[j], n[j], d[j]);
-        den[j] = d[j] * d[j] + n[j] * (n[j] + (double) filterDamping[j] * d[j]);
-    }
-
-    const V p01 = den[0] * den[1], p23 = den[2] * den[3], p0123 = p01 * p23;
-    const V r = 1.0 / (p0123 * den[4]);
-    const V r0123 = den[4] * r, r01 = p23 * r0123, r23 = p01 * r0123;
-    const V inverse[numFilters] { den[1] * r01, den[0] * r01, den[3] * r23, den[2] * r23, p0123 * r };
-
-    FilterCoefficients<V> c;
-    for (int j = 0; j < numFilters; ++j)
-    {
-        c.h[j] = d[j] * d[j] * inverse[j];
-        c.gh[j] = n[j] * d[j] * inverse[j];
-        c.g2h[j] = n[j] * n[j] * inverse[j];
-    }
-    return c;
-}
-
-// Where a voice's filter coefficients go: the bank's [4 i + filter] and the whistle's own rows.
-struct FilterRows
-{
-    const float (*tanArg)[GorvelEngine::maxRunLength];
-    float *bankH, *bankGh, *bankG2h;
-    GorvelEngine::SvfRun& whistle;
-};
-
-// One coefficient of the four bank filters for samples i .. i + W - 1, from filter-major lanes to the
-// bank's sample-major order.
-template <int W>
-[[gnu::always_inline]] inline void storeBank (float* bank, int i, const typename Lanes<W>::Floats (&f)[4]) noexcept
-{
-    using F = typename Lanes<W>::Floats;
-    if constexpr (W == 8)
-    {
-        Lanes<4>::Floats low[4], high[4];
-        for (int j = 0; j < 4; ++j)
-        {
-            low[j] = __builtin_shufflevector (f[j], f[j], 0, 1, 2, 3);
-            high[j] = __builtin_shufflevector (f[j], f[j], 4, 5, 6, 7);
-        }
-        storeBank<4> (bank, i, low);
-        storeBank<4> (bank, i + 4, high);
-    }
-    else if constexpr (W == 4)
-    {
-        const F t0 = __builtin_shufflevector (f[0], f[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (f[2], f[3], 0, 4, 1, 5);
-        const F t2 = __builtin_shufflevector (f[0], f[1], 2, 6, 3, 7), t3 = __builtin_shufflevector (f[2], f[3], 2, 6, 3, 7);
-        Lanes<4>::store (bank + 4 * i, __builtin_shufflevector (t0, t1, 0, 1, 4, 5));
-        Lanes<4>::store (bank + 4 * i + 4, __builtin_shufflevector (t0, t1, 2, 3, 6, 7));
-        Lanes<4>::store (bank + 4 * i + 8, __builtin_shufflevector (t2, t3, 0, 1, 4, 5));
-        Lanes<4>::store (bank + 4 * i + 12, __builtin_shufflevector (t2, t3, 2, 3, 6, 7));
-    }
-    else if constexpr (W == 2)
-    {
-        const auto t0 = __builtin_shufflevector (f[0], f[1], 0, 2, 1, 3), t1 = __builtin_shufflevector (f[2], f[3], 0, 2, 1, 3);
-        Lanes<4>::store (bank + 4 * i, __builtin_shufflevector (t0, t1, 0, 1, 4, 5));
-        Lanes<4>::store (bank + 4 * i + 4, __builtin_shufflevector (t0, t1, 2, 3, 6, 7));
-    }
-    else
-    {
-        for (int j = 0; j < 4; ++j)
-            bank[4 * i + j] = f[j][0];
-    }
-}
-
-template <int W>
-[[gnu::always_inline]] inline void filterCoefficientsAt (const FilterRows& rows, int i) noexcept
-{
-    using L = Lanes<W>;
-    typename L::Doubles x[numFilters];
-    for (int j = 0; j < numFilters; ++j)
-    {
-        typename L::Floats f;
-        L::load (f, rows.tanArg[j] + i);
-        x[j] = __builtin_convertvector (f, typename L::Doubles);
-    }
-    const auto c = filterCoefficients (x);
-
-    const auto put = [i] (const typename L::Doubles (&v)[numFilters], float* bank, float* whistle) noexcept
-    {
-        typename L::Floats f[4];
-        for (int j = 0; j < 4; ++j)
-            f[j] = __builtin_convertvector (v[j], typename L::Floats);
-        storeBank<W> (bank, i, f);
-        L::store (whistle + i, __builtin_convertvector (v[4], typename L::Floats));
-    };
-    put (c.h, rows.bankH, rows.whistle.h);
-    put (c.gh, rows.bankGh, rows.whistle.gh);
-    put (c.g2h, rows.bankG2h, rows.whistle.g2h);
-}
-
-// W samples at a time (with AVX two vectors of four, so that their divisions overlap), then single samples.
-template <int W>
-[[gnu::always_inline]] inline void filterCoefficientsLoop (const FilterRows& rows, int from, int n) noexcept
-{
-    int i = from;
-    for (; i + W <= n; i += W)
-        filterCoefficientsAt<W> (rows, i);
-    for (; i < n; ++i)
-        filterCoefficientsAt<1> (rows, i);
-}
-
-#if HV_AVX_PATH
-__attribute__ ((target ("avx"))) void filterCoefficientsAvx (const FilterRows& rows, int from, int n) noexcept
-{
-    filterCoefficientsLoop<8> (rows, from, n);
-}
-#endif
 
 constexpr float silentLine[2] {};
 
@@ -384,7 +166,6 @@ void GorvelEngine::Voice::reset() noexcept
     halfLine.clear();
     echoLine.clear();
     tubeDamp = halfDamp = toneLowpass = echoLowpass = glassLowpass = 0.0f;
-    airFilter.clear();
     hollowFilter.clear();
     whistleFilter.clear();
     for (auto& mode : glassModes)
@@ -411,6 +192,7 @@ void GorvelEngine::prepare (double newSampleRate, int)
         voice.echoLine.resize (echoLength);
         voice.reset();
     }
+    airFilter.clear();
 
     smoothingReady = false;
 }
@@ -419,6 +201,7 @@ void GorvelEngine::reset()
 {
     for (auto& voice : voices)
         voice.reset();
+    airFilter.clear();
     gurgleEnvelope = 0.0f;
 }
 
@@ -444,13 +227,40 @@ void GorvelEngine::processRun (float* left, float* right, int n, SmoothedRun row
 template <int W>
 [[gnu::always_inline]] inline void GorvelEngine::passesForRun (float* left, float* right, int n, SmoothedRun rows) noexcept
 {
-    // After a reset inside the run, the voices' passes start again from the sample after it.
+    // After a reset inside the run, the voices' passes start again from the sample after it. A sample whose
+    // gained input is not finite mutes and resets whatever the voices do, so the passes stop before it and
+    // it costs only the reset: a stream of bad input must not cost a pass per sample.
     rowsForRun (n, rows);
     modulatorsForRun (n, rows);
     for (int from = 0; from < n;)
     {
-        voicesInputForRun (left, right, from, n);
-        from = voicesForRun<W> (left, right, from, n, rows);
+        // x - x is 0 exactly for finite x: the count vectorises, the search runs only when there is a bad sample.
+        const float* const inputGain = run.rows[runInput];
+        int faults = 0;
+        for (int i = from; i < n; ++i)
+        {
+            const float l = left[i] * inputGain[i], r = right[i] * inputGain[i];
+            faults += (l - l) + (r - r) == 0.0f ? 0 : 1;
+        }
+        int bad = n;
+        if (faults > 0)
+            for (bad = from; std::isfinite (left[bad] * inputGain[bad]) && std::isfinite (right[bad] * inputGain[bad]);)
+                ++bad;
+
+        if (bad > from)
+        {
+            voicesInputForRun (left, right, from, bad);
+            from = voicesForRun<W> (left, right, from, bad, rows);
+        }
+        else
+        {
+            left[from] = right[from] = 0.0f;
+            reset();
+            for (auto& voice : voices)
+                for (auto* line : { &voice.tubeLine, &voice.halfLine, &voice.echoLine })
+                    line->writePos = line->buffer.empty() ? 0 : (line->writePos + 1) % (std::int32_t) line->buffer.size();
+            ++from;
+        }
     }
 }
 
@@ -458,7 +268,6 @@ template <int W>
 {
     const float fs = sampleRate;
     const auto& rw = run.rows;
-    auto& airNoise = voices[0].noise;
 
     // What the chains below only read, first, so that its division stays off them.
     for (int i = 0; i < n; ++i)
@@ -498,7 +307,6 @@ template <int W>
         const float burstDraw = gurgleNoise.uniform (0.0f, 1.0f);
         run.gurgleHit[i] = run.gurgleChance[i] > burstDraw;
 
-        // Both voices draw the same air noise (same seed), so the right voice's is a copy of the left's.
         run.airNoise[i] = airNoise.uniform (-1.0f, 1.0f);
     }
     for (int i = 0; i < n; ++i)
@@ -506,7 +314,6 @@ template <int W>
         run.lfoPhase[1][i] = wrapStep (run.lfoPhase[0][i] + 0.35f * rw[runSpread][i]);
         run.lfoOffset[i] = 0.3f * rw[runTurbulence][i] * run.lfoOffset[i];
     }
-    voices[1].noise = airNoise;
 
     for (int v = 0; v < 2; ++v)
     {
@@ -565,7 +372,7 @@ template <int W>
     // the gurgle envelope, the air band-pass, and each voice's input envelope and glass strike.
     {
         float gurgle = gurgleEnvelope;
-        TptSvf air = voices[0].airFilter;
+        TptSvf air = airFilter;
         // The air filter's cutoff only moves with its row, so its coefficients are mostly computed once.
         float airCutoff = Coefficients::unset;
         SvfCoefficients airCoefficients;
@@ -607,7 +414,7 @@ template <int W>
         }
 
         gurgleEnvelope = gurgle;
-        voices[0].airFilter = voices[1].airFilter = air;
+        airFilter = air;
         for (int v = 0; v < 2; ++v)
         {
             voices[v].inputEnvelope = inputEnvelope[v];
@@ -719,14 +526,11 @@ template <int W>
     filterCoefficientsLoop<2> (rows, from, n);
 }
 
-// The loops and the filters that feed back, sample by sample; what they feed is worked after them.
-[[gnu::always_inline]] inline void GorvelEngine::loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept
+// The two resonator loops, sample by sample, both voices' side by side: [left tube, left half, right tube,
+// right half]. The half loop's negative feedback is a negative gain (x - g d is x + (-g) d, bit for bit).
+[[gnu::always_inline]] inline void GorvelEngine::loopsForRun (int from, int n, SmoothedRun rows) noexcept
 {
     const auto& rw = run.rows;
-
-#if defined(__SSE2__)
-    // Both voices' two loops side by side: [left tube, left half, right tube, right half]. The half loop's
-    // negative feedback is a negative gain (x - g d is x + (-g) d, bit for bit).
     {
         const LineAccess lines[4] { { voices[0].tubeLine, discardedWrite }, { voices[0].halfLine, discardedWrite },
                                     { voices[1].tubeLine, discardedWrite }, { voices[1].halfLine, discardedWrite } };
@@ -775,45 +579,14 @@ template <int W>
             voices[v].halfDamp = dampOut[2 * v + 1];
         }
     }
-#endif
+}
 
-#if ! defined(__SSE2__)
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& voice = voices[v];
-        auto& vr = run.voice[v];
-        const LineAccess tubeLine { voice.tubeLine, discardedWrite };
-        const LineAccess halfLine { voice.halfLine, discardedWrite };
-        float tubeDamp = voice.tubeDamp, halfDamp = voice.halfDamp;
-
-        for (int i = from; i < n; ++i)
-        {
-            const float* sm = rows.at (i);
-            const float excitation = vr.excitation[i];
-
-            // Pressure pushes the loop gain above 1: the saturator alone bounds the ringing.
-            const float loopGain = pressureOn ? 1.03f : 0.985f - 0.3f * sm[Row::neck];
-            const float loopDamp = rw[runLoopDamp][i];
-
-            onePoleStep (tubeDamp, tubeLine.read (vr.tube, i), loopDamp);
-            const float tube = softSaturate (loopGain * tubeDamp + excitation);
-            tubeLine.write (vr.tube, i, finiteOrZero (tube));
-
-            // Negative feedback over half a period rings at the same pitch with odd harmonics only.
-            onePoleStep (halfDamp, halfLine.read (vr.half, i), loopDamp);
-            const float half = softSaturate (excitation - loopGain * halfDamp);
-            halfLine.write (vr.half, i, finiteOrZero (half));
-
-            vr.res[i] = 0.6f * (tube + (half - tube) * sm[Row::morphjuice]);
-        }
-        voice.tubeDamp = tubeDamp;
-        voice.halfDamp = halfDamp;
-    }
-#endif
-
-    // The glass modes and the hollow filter four at a time, the whistle beside them, both voices in one loop,
-    // so that all their chains overlap; only the states stay in registers, each step's band and low outputs
-    // go to arrays.
+// The resonant filters that feed back, sample by sample: the glass modes and the hollow filter four at a time,
+// the whistle beside them, both voices in one loop, so that all their chains overlap; only the states stay in
+// registers, each step's band and low outputs go to arrays.
+[[gnu::always_inline]] inline void GorvelEngine::resonatorsForRun (int from, int n) noexcept
+{
+    const auto& rw = run.rows;
     float whistle1[2], whistle2[2], bank1[2][4], bank2[2][4];
     TptSvf* bank[2][4];
     for (int v = 0; v < 2; ++v)
@@ -829,10 +602,8 @@ template <int W>
         }
     }
     int lastHollow = -1, lastWhistle = -1, lastGlass = -1;
-#if defined(__SSE2__)
     __m128 s1[2] { _mm_loadu_ps (bank1[0]), _mm_loadu_ps (bank1[1]) }, s2[2] { _mm_loadu_ps (bank2[0]), _mm_loadu_ps (bank2[1]) };
     const __m128 two = _mm_set1_ps (2.0f), threshold = _mm_set1_ps (stageThreshold);
-#endif
     for (int i = from; i < n; ++i)
     {
         const float hollowbass = rw[runHollowbass][i], glassres = rw[runGlassres][i];
@@ -842,13 +613,10 @@ template <int W>
             lastHollow = i;
         if (lastGlass == i || lastHollow == i)
         {
-#if defined(__SSE2__)
             const __m128 on = _mm_cmpgt_ps (_mm_set_ps (hollowbass, glassres, glassres, glassres), threshold);
-#endif
             for (int v = 0; v < 2; ++v)
             {
                 auto& vr = run.voice[v];
-#if defined(__SSE2__)
                 const __m128 x = _mm_set_ps (vr.excitation[i], vr.glassIn[i], vr.glassIn[i], vr.glassIn[i]);
                 const __m128 h = _mm_loadu_ps (vr.bankH + 4 * i), gh = _mm_loadu_ps (vr.bankGh + 4 * i);
                 const __m128 g2h = _mm_loadu_ps (vr.bankG2h + 4 * i);
@@ -859,20 +627,6 @@ template <int W>
                 _mm_storeu_ps (vr.bankLow + 4 * i, w2);
                 s1[v] = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w1), s1[v])), _mm_andnot_ps (on, s1[v]));
                 s2[v] = _mm_or_ps (_mm_and_ps (on, _mm_sub_ps (_mm_mul_ps (two, w2), s2[v])), _mm_andnot_ps (on, s2[v]));
-#else
-                for (int j = 0; j < 4; ++j)
-                    if (j < 3 ? lastGlass == i : lastHollow == i)
-                    {
-                        const int at = 4 * i + j;
-                        const float x = j < 3 ? vr.glassIn[i] : vr.excitation[i];
-                        const float w1 = vr.bankH[at] * bank1[v][j] + vr.bankGh[at] * (x - bank2[v][j]);
-                        const float w2 = bank2[v][j] + vr.bankGh[at] * bank1[v][j] + vr.bankG2h[at] * (x - bank2[v][j]);
-                        vr.bankBand[at] = w1;
-                        vr.bankLow[at] = w2;
-                        bank1[v][j] = 2.0f * w1 - bank1[v][j];
-                        bank2[v][j] = 2.0f * w2 - bank2[v][j];
-                    }
-#endif
             }
         }
 
@@ -893,13 +647,11 @@ template <int W>
             lastWhistle = i;
         }
     }
-#if defined(__SSE2__)
     for (int v = 0; v < 2; ++v)
     {
         _mm_storeu_ps (bank1[v], s1[v]);
         _mm_storeu_ps (bank2[v], s2[v]);
     }
-#endif
 
     for (int v = 0; v < 2; ++v)
     {
@@ -934,6 +686,48 @@ template <int W>
     }
 }
 
+// The added voices summed and overdriven: W samples at a time, then the rest one by one with the same
+// operations in the same order.
+template <int W>
+[[gnu::always_inline]] inline void GorvelEngine::driveForRun (VoiceRun& vr, int from, int n) noexcept
+{
+    using L = Lanes<W>;
+    using F = typename L::Floats;
+    const auto& rw = run.rows;
+    const F zero {};
+    int i = from;
+    for (; i + W <= n; i += W)
+    {
+        F hollowbass, whistle, glassres, overdrive, hollowBand, whistleBand, glassSum, res, sub;
+        L::load (hollowbass, rw[runHollowbass] + i);
+        L::load (whistle, rw[runWhistle] + i);
+        L::load (glassres, rw[runGlassres] + i);
+        L::load (overdrive, rw[runOverdrive] + i);
+        L::load (hollowBand, vr.hollowBand + i);
+        L::load (whistleBand, vr.whistleBand + i);
+        L::load (glassSum, vr.glassSum + i);
+        L::load (res, vr.res + i);
+        L::load (sub, vr.sub + i);
+        F whistleOut = whistleBand * 0.015f * 20.0f;
+        softSaturateLanes (whistleOut);
+        const F hollow = hollowbass > stageThreshold ? hollowBand * 0.06f * hollowbass * 6.0f : zero;
+        whistleOut = whistle > stageThreshold ? whistleOut * whistle : zero;
+        const F glass = glassres > stageThreshold ? 0.003f * glassSum * 30.0f * glassres : zero;
+        F driven = (glass + hollow + res + whistleOut + sub) * (1.0f + 10.0f * overdrive);
+        softSaturateLanes (driven);
+        L::store (vr.driven + i, driven / (1.0f + 1.5f * overdrive));
+    }
+    for (; i < n; ++i)
+    {
+        const float hollowbass = rw[runHollowbass][i], whistle = rw[runWhistle][i], glassres = rw[runGlassres][i];
+        const float hollow = hollowbass > stageThreshold ? vr.hollowBand[i] * 0.06f * hollowbass * 6.0f : 0.0f;
+        const float whistleOut = whistle > stageThreshold ? softSaturate (vr.whistleBand[i] * 0.015f * 20.0f) * whistle : 0.0f;
+        const float glass = glassres > stageThreshold ? 0.003f * vr.glassSum[i] * 30.0f * glassres : 0.0f;
+        const float overdrive = rw[runOverdrive][i];
+        vr.driven[i] = softSaturate ((glass + hollow + vr.res[i] + whistleOut + vr.sub[i]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
+    }
+}
+
 // Tone, echo and the DC blocker, both voices in one loop so that their chains overlap: the echo is at least
 // 10 ms, but a low sample rate makes that shorter than a run.
 [[gnu::always_inline]] inline void GorvelEngine::echoForRun (int from, int n) noexcept
@@ -963,48 +757,17 @@ template <int W>
     }
 }
 
-// The drive stage on W samples at a time, with the scalar loop's operations in its order; returns where the
-// scalar loop goes on.
+// The output stage, W samples at a time as outputStage, then the rest one by one; returns whether every
+// output is finite.
 template <int W>
-[[gnu::always_inline]] inline int GorvelEngine::driveForRun (VoiceRun& vr, int i, int n) noexcept
-{
-    using L = Lanes<W>;
-    using F = typename L::Floats;
-    const auto& rw = run.rows;
-    const F zero {};
-    for (; i + W <= n; i += W)
-    {
-        F hollowbass, whistle, glassres, overdrive, hollowBand, whistleBand, glassSum, res, sub;
-        L::load (hollowbass, rw[runHollowbass] + i);
-        L::load (whistle, rw[runWhistle] + i);
-        L::load (glassres, rw[runGlassres] + i);
-        L::load (overdrive, rw[runOverdrive] + i);
-        L::load (hollowBand, vr.hollowBand + i);
-        L::load (whistleBand, vr.whistleBand + i);
-        L::load (glassSum, vr.glassSum + i);
-        L::load (res, vr.res + i);
-        L::load (sub, vr.sub + i);
-        F whistleOut = whistleBand * 0.015f * 20.0f;
-        softSaturateLanes (whistleOut);
-        const F hollow = hollowbass > stageThreshold ? hollowBand * 0.06f * hollowbass * 6.0f : zero;
-        whistleOut = whistle > stageThreshold ? whistleOut * whistle : zero;
-        const F glass = glassres > stageThreshold ? 0.003f * glassSum * 30.0f * glassres : zero;
-        F driven = (glass + hollow + res + whistleOut + sub) * (1.0f + 10.0f * overdrive);
-        softSaturateLanes (driven);
-        L::store (vr.driven + i, driven / (1.0f + 1.5f * overdrive));
-    }
-    return i;
-}
-
-// The output stage on W samples at a time, as outputStage; clears allFinite if any output is not finite.
-template <int W>
-[[gnu::always_inline]] inline int GorvelEngine::outputForRun (VoiceRun& vr, int i, int n, bool& allFinite) noexcept
+[[gnu::always_inline]] inline bool GorvelEngine::outputForRun (VoiceRun& vr, int from, int n) noexcept
 {
     using L = Lanes<W>;
     using F = typename L::Floats;
     const auto& rw = run.rows;
     const F floor = F {} + 0.05f;
     auto finite = floor == floor;
+    int i = from;
     for (; i + W <= n; i += W)
     {
         F dry, wet, ceiling, mix, output;
@@ -1021,52 +784,29 @@ template <int W>
         L::store (vr.output + i, out);
         finite &= out - out == F {};
     }
+    bool allFinite = true;
     for (int l = 0; l < W; ++l)
         allFinite &= finite[l] != 0;
-    return i;
+    for (; i < n; ++i)
+    {
+        vr.output[i] = ::outputStage (vr.x[i], vr.wet[i], rw[runMix][i], rw[runOutput][i], rw[runCeiling][i]);
+        allFinite &= vr.output[i] - vr.output[i] == 0.0f;
+    }
+    return allFinite;
 }
 
 template <int W>
 [[gnu::always_inline]] inline int GorvelEngine::voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept
 {
-    loopsAndFiltersForRun (from, n, rows);
-
-    // Drive and output stage: no feedback, so four or eight samples at a time.
-    const auto& rw = run.rows;
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& vr = run.voice[v];
-        int i = from;
-#if defined(__SSE2__)
-        i = driveForRun<W> (vr, i, n);
-#endif
-        for (; i < n; ++i)
-        {
-            const float hollowbass = rw[runHollowbass][i], whistle = rw[runWhistle][i], glassres = rw[runGlassres][i];
-            const float hollow = hollowbass > stageThreshold ? vr.hollowBand[i] * 0.06f * hollowbass * 6.0f : 0.0f;
-            const float whistleOut = whistle > stageThreshold ? softSaturate (vr.whistleBand[i] * 0.015f * 20.0f) * whistle : 0.0f;
-            const float glass = glassres > stageThreshold ? 0.003f * vr.glassSum[i] * 30.0f * glassres : 0.0f;
-            const float overdrive = rw[runOverdrive][i];
-            vr.driven[i] = softSaturate ((glass + hollow + vr.res[i] + whistleOut + vr.sub[i]) * (1.0f + 10.0f * overdrive)) / (1.0f + 1.5f * overdrive);
-        }
-    }
-
+    // In the order the sound travels; each stage takes the whole range before the next.
+    loopsForRun (from, n, rows);
+    resonatorsForRun (from, n);
+    for (auto& vr : run.voice)
+        driveForRun<W> (vr, from, n);
     echoForRun (from, n);
-
     bool allFinite = true;
-    for (int v = 0; v < 2; ++v)
-    {
-        auto& vr = run.voice[v];
-        int i = from;
-#if defined(__SSE2__)
-        i = outputForRun<W> (vr, i, n, allFinite);
-#endif
-        for (; i < n; ++i)
-        {
-            vr.output[i] = ::outputStage (vr.x[i], vr.wet[i], rw[runMix][i], rw[runOutput][i], rw[runCeiling][i]);
-            allFinite &= vr.output[i] - vr.output[i] == 0.0f;
-        }
-    }
+    for (auto& vr : run.voice)
+        allFinite &= outputForRun<W> (vr, from, n);
 
     // A non-finite output mutes its sample and clears the voices; the run goes on from the next sample.
     // Everything up to that sample was worked as if sample by sample, and the reset clears the rest.
@@ -1094,15 +834,22 @@ template <int W>
         auto& voice = voices[v];
         const auto& vr = run.voice[v];
         voice.resonanceLevel = std::fabs (vr.res[end - 1]);
-        voice.tubeLine.writePos = vr.tube.write[end];
-        voice.halfLine.writePos = vr.half.write[end];
-        voice.echoLine.writePos = vr.echo.write[end];
+        voice.tubeLine.wroteRun (n - from, vr.tube.write[n]);
+        voice.halfLine.wroteRun (n - from, vr.half.write[n]);
+        voice.echoLine.wroteRun (n - from, vr.echo.write[n]);
     }
 
     if (heard < end)
     {
         left[end - 1] = right[end - 1] = 0.0f;
         reset();
+        // Cleared up to where the passes wrote; the run goes on after the bad sample.
+        for (int v = 0; v < 2; ++v)
+        {
+            voices[v].tubeLine.writePos = run.voice[v].tube.write[end];
+            voices[v].halfLine.writePos = run.voice[v].half.write[end];
+            voices[v].echoLine.writePos = run.voice[v].echo.write[end];
+        }
     }
     return end;
 }

@@ -11,7 +11,7 @@
 class GorvelEngine : public FramedEngine<GorvelEngine>
 {
 public:
-    // One channel's bottle: air noise, two tuned loops, the added voices, drive, cork and echo.
+    // One channel's bottle: two tuned loops, the added voices, drive, cork and echo, blown by the engine's air.
     struct Voice
     {
         DelayBuffer tubeLine;  // full-period loop
@@ -22,7 +22,6 @@ public:
         float toneLowpass = 0.0f;
         float echoLowpass = 0.0f;
         float glassLowpass = 0.0f;
-        TptSvf airFilter;
         TptSvf hollowFilter;
         TptSvf whistleFilter;
         TptSvf glassModes[3];
@@ -30,10 +29,8 @@ public:
         DcBlocker dcBlocker;
         float subPhase = 0.0f;
         float resonanceLevel = 0.0f;
-        // The same seed in both voices, so both channels blow identical air.
-        NoiseSource noise { 4242 };
 
-        // Clears lines and filters; the noise keeps running.
+        // Clears lines and filters.
         void reset() noexcept;
     };
 
@@ -69,6 +66,8 @@ public:
     void reset() override;
 
     const Voice& getVoice (int index) const noexcept { return voices[index]; }
+    const NoiseSource& getAirNoise() const noexcept { return airNoise; }
+    const TptSvf& getAirFilter() const noexcept { return airFilter; }
 
 private:
     friend class FramedEngine<GorvelEngine>;
@@ -92,16 +91,17 @@ private:
     // Returns where the run continues: n, or the sample after one whose output was not finite (the engine reset).
     template <int W>
     int voicesForRun (float* left, float* right, int from, int n, SmoothedRun rows) noexcept;
-    void loopsAndFiltersForRun (int from, int n, SmoothedRun rows) noexcept;
+    void loopsForRun (int from, int n, SmoothedRun rows) noexcept;
+    void resonatorsForRun (int from, int n) noexcept;
     void echoForRun (int from, int n) noexcept;
 
     struct VoiceRun;
     void filterCoefficientsForRun (VoiceRun& vr, int from, int n) noexcept;
-    // Drive and output stage W samples at a time; both return where a scalar loop goes on.
+    // Drive and output stage W samples at a time; the output stage returns whether every sample is finite.
     template <int W>
-    int driveForRun (VoiceRun& vr, int i, int n) noexcept;
+    void driveForRun (VoiceRun& vr, int from, int n) noexcept;
     template <int W>
-    int outputForRun (VoiceRun& vr, int i, int n, bool& allFinite) noexcept;
+    bool outputForRun (VoiceRun& vr, int from, int n) noexcept;
 
     struct VoiceRun
     {
@@ -147,6 +147,9 @@ private:
     std::int32_t walkCountdown = 0;
     NoiseSource gurgleNoise { 31337 };
     float gurgleEnvelope = 0.0f;
+    // The air both channels blow: one noise band, cleared with the voices; the noise keeps running.
+    NoiseSource airNoise { 4242 };
+    TptSvf airFilter;
 
     // Per block: the two switches and the gurgle decay.
     bool screamOn = false;

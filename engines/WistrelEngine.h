@@ -52,11 +52,12 @@ private:
     // What one sample's rows give the DSP: the values derived from them and the stage switches.
     struct RowValues;
 
-    // A run whose stage switches hold: what does not depend on the voices' feedback is computed for the
-    // whole run first, then the stages, the recurrences with both voices in lockstep. With `moving`,
-    // values[i] belongs to sample i; otherwise values[0] to every sample.
+    // A run whose stage switches hold, through the stages of RunStages. With `moving`, values[i] belongs to
+    // sample i; otherwise values[0] to every sample.
     template <bool moving>
     void processRunOf (float* left, float* right, int n, const RowValues* values) noexcept;
+    template <bool moving>
+    struct RunStages;
     // processRunOf on the instruction set chosen at prepare (engines/CpuDispatch.h).
     template <bool moving>
     void processRunOnPath (float* left, float* right, int n, const RowValues* values) noexcept;

@@ -521,8 +521,20 @@ void ZelvikEngine::processRun (float* left, float* right, int n, SmoothedRun row
     int length = n;
     for (int start = 0; start < n;)
     {
-        const auto before = saveState();
         const SmoothedRun from { rows.at (start), rows.stride };
+
+        // A sample whose gained input is not finite faults whatever came before it: no state to keep for it.
+        const float inputGain = from.at (0)[ParamRow::input];
+        if (! (std::isfinite (inL[start] * inputGain) && std::isfinite (inR[start] * inputGain)))
+        {
+            renderSpan (inL + start, inR + start, left + start, right + start, 1, from);
+            reset();
+            left[start] = right[start] = 0.0f;
+            ++start;
+            continue;
+        }
+
+        const auto before = saveState();
         const int end = std::min (n, start + length);
         renderSpan (inL + start, inR + start, left + start, right + start, end - start, from);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine benchmarks' common runner: stereo noise at 48 kHz in 512-sample blocks.
+// The engine benchmarks' common runner: stereo noise (or NaN) at 48 kHz (or another rate) in 512-sample blocks.
 
 #include "EngineHarness.h"
 #include "engines/CpuDispatch.h"
@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -38,11 +39,19 @@ struct NoChangeBetweenBlocks
     void operator() (Harness&, int) const noexcept {}
 };
 
+// What the engine is fed: noise, or a stream of NaN (a broken source upstream) at a given rate.
+struct BenchInput
+{
+    double sampleRate = 48000.0;
+    bool nan = false;
+};
+
 // beforeBlock (harness, blockIndex) may change parameters between blocks, as automation does.
 template <typename Engine, typename BeforeBlock = NoChangeBetweenBlocks>
-void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings, BeforeBlock&& beforeBlock = {})
+void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings, BeforeBlock&& beforeBlock = {},
+                         BenchInput input = {})
 {
-    constexpr double sampleRate = 48000.0;
+    const double sampleRate = input.sampleRate;
     constexpr int blockSize = 512;
 
     EngineHarness<Engine> h;
@@ -50,7 +59,12 @@ void renderEngineBlocks (benchmark::State& state, const BenchSettings& settings,
         h.set (id, value);
     h.engine.prepare (sampleRate, blockSize);
 
-    const auto noiseL = testNoise (blockSize, 0.5f, 1), noiseR = testNoise (blockSize, 0.5f, 2);
+    auto noiseL = testNoise (blockSize, 0.5f, 1), noiseR = testNoise (blockSize, 0.5f, 2);
+    if (input.nan)
+    {
+        std::fill (noiseL.begin(), noiseL.end(), std::numeric_limits<float>::quiet_NaN());
+        std::fill (noiseR.begin(), noiseR.end(), std::numeric_limits<float>::quiet_NaN());
+    }
     std::vector<float> left (blockSize), right (blockSize);
     int block = 0;
 
@@ -76,6 +90,19 @@ void renderAutomatedEngineBlocks (benchmark::State& state, const BenchSettings& 
         const int step = block % 200;
         h.set (id, from + stepSize * (float) (step < 100 ? step : 200 - step));
     });
+}
+
+// Noise beside NaN input at the rate range (0): a bad stream should cost only a few times what sound does.
+template <typename Engine>
+void renderEngineInputAtRate (benchmark::State& state, const BenchSettings& settings, bool nan)
+{
+    renderEngineBlocks<Engine> (state, settings, NoChangeBetweenBlocks {}, BenchInput { (double) state.range (0), nan });
+}
+
+inline void atSupportedRates (benchmark::internal::Benchmark* b)
+{
+    for (const int rate : { 44100, 48000, 96000, 192000, 384000 })
+        b->Arg (rate);
 }
 
 // The engine on the SSE2 path, the one a CPU without AVX takes (prepare picks the path).

@@ -105,6 +105,35 @@ TEST (DelayBuffer, ClampsInterpolatesAndWraps)
     EXPECT_EQ (echo.read (5.0f), 28800.0f);
 }
 
+// clear zeroes only what was written since the last clear: every written sample must still go, whether
+// the writes wrapped, filled the line, came through write or straight into the storage, or began where
+// an engine moved the write position after a clear.
+TEST (DelayBuffer, ClearSilencesEverythingWrittenSinceTheLastClear)
+{
+    struct Case { int startAt, viaWrite, viaRun; };
+    for (const auto& c : { Case { 0, 5, 0 }, Case { 95, 10, 0 }, Case { 40, 100, 0 }, Case { 40, 250, 0 }, Case { 90, 0, 20 },
+                           Case { 10, 0, 100 }, Case { 97, 4, 7 }, Case { 3, 60, 60 }, Case { 0, 0, 0 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.startAt << " / " << c.viaWrite << " / " << c.viaRun);
+        DelayBuffer d;
+        d.resize (100);
+        for (int round = 0; round < 2; ++round)
+        {
+            d.clear();
+            d.writePos = c.startAt;
+            for (int i = 0; i < c.viaWrite; ++i)
+                d.write (1.0f + (float) i);
+            int at = d.writePos;
+            for (int i = 0; i < c.viaRun; ++i, at = (at + 1) % 100)
+                d.buffer[(size_t) at] = -1.0f;
+            d.wroteRun (c.viaRun, at);
+
+            d.clear();
+            EXPECT_TRUE (std::all_of (d.buffer.begin(), d.buffer.end(), [] (float x) { return x == 0.0f; })) << "round " << round;
+        }
+    }
+}
+
 TEST (DelayBuffer, NeverSizedReadsSilence)
 {
     DelayBuffer d;

@@ -168,7 +168,7 @@ TEST (GorvelEngine, PanicSilencesALongEchoAtTheNextBlock)
     }
 }
 
-TEST (GorvelEngine, ResetClearsEveryFilterOfBothVoicesButKeepsTheirNoise)
+TEST (GorvelEngine, ResetClearsEveryFilterOfBothVoicesButKeepsTheAirNoise)
 {
     Harness h;
     apply (h, { { "hollowbass", 1.0f }, { "whistle", 1.0f }, { "subblow", 1.0f }, { "glassres", 1.0f } });
@@ -176,7 +176,7 @@ TEST (GorvelEngine, ResetClearsEveryFilterOfBothVoicesButKeepsTheirNoise)
     auto l = testNoise (8192, 0.8f, 3), r = testNoise (8192, 0.8f, 4);
     h.process (l, r, 512);
 
-    const auto noiseState = h.engine.getVoice (0).noise.state;
+    const auto noiseState = h.engine.getAirNoise().state;
     h.engine.reset();
 
     auto expectClear = [] (const TptSvf& f, const char* what)
@@ -199,13 +199,13 @@ TEST (GorvelEngine, ResetClearsEveryFilterOfBothVoicesButKeepsTheirNoise)
         for (float state : { voice.tubeDamp, voice.halfDamp, voice.toneLowpass, voice.echoLowpass, voice.glassLowpass,
                              voice.inputEnvelope, voice.subPhase, voice.resonanceLevel, voice.dcBlocker.x1, voice.dcBlocker.y1 })
             EXPECT_EQ (state, 0.0f);
-        expectClear (voice.airFilter, "air");
         expectClear (voice.hollowFilter, "hollow");
         expectClear (voice.whistleFilter, "whistle");
         for (const auto& mode : voice.glassModes)
             expectClear (mode, "glass");
     }
-    EXPECT_EQ (h.engine.getVoice (0).noise.state, noiseState);
+    expectClear (h.engine.getAirFilter(), "air");
+    EXPECT_EQ (h.engine.getAirNoise().state, noiseState);
 }
 
 // Loud noise (input +24 dB, output +12 dB) must stay finite and under the ceiling, and the loops
