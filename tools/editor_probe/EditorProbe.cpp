@@ -11,9 +11,9 @@
 //                                             the editor's window as the X server shows it, while audio
 //                                             plays and, when asked, after it has stopped
 
-#include "EditorWindow.h"
-#include "EngineHarness.h"
-#include "VstHosting.h"
+#include "hosting/EditorWindow.h"
+#include "hosting/TestSignals.h"
+#include "hosting/VstHosting.h"
 
 #include <atomic>
 #include <chrono>
