@@ -2,8 +2,8 @@
 
 // Shared by the editor host tests: audio running while an editor is open, and snapshots kept on request.
 
-#include "EditorWindow.h"
 #include "HostHarness.h"
+#include "hosting/EditorWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -4,7 +4,7 @@
 // run blocks, save and restore state, and read parameters by their plug-in IDs.
 
 #include "EngineHarness.h"
-#include "VstHosting.h"
+#include "hosting/VstHosting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

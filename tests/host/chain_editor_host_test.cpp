@@ -3,11 +3,11 @@
 // clicks, and closing, also while audio runs. Set HV_SNAPSHOT_DIR to keep the grabbed pictures as PNGs.
 
 #include "HostHarness.h"
-#include "PointerClick.h"
 #include "EditorHostSupport.h"
-#include "ScreenGrab.h"
 
 #include "EngineHarness.h"
+#include "hosting/PointerClick.h"
+#include "hosting/ScreenGrab.h"
 #include "panel/PanelImages.h"
 #include "panel/PanelLayout.h"
 

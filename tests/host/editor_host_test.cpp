@@ -5,9 +5,9 @@
 
 #include "HostHarness.h"
 #include "EditorHostSupport.h"
-#include "ScreenGrab.h"
 
 #include "EngineHarness.h"
+#include "hosting/ScreenGrab.h"
 #include "panel/PanelImages.h"
 #include "panel/PanelLayout.h"
 

@@ -4,12 +4,11 @@
 
 #include "engines/CpuDispatch.h"
 #include "engines/EngineBase.h"
+#include "hosting/TestSignals.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -54,29 +53,6 @@ struct EngineHarness
         }
     }
 };
-
-// Deterministic white noise in -amplitude..amplitude (a xorshift, independent of the engines' generators).
-inline std::vector<float> testNoise (int numSamples, float amplitude, std::uint32_t seed)
-{
-    std::vector<float> out ((size_t) numSamples);
-    std::uint32_t s = seed ? seed : 1u;
-    for (auto& x : out)
-    {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        x = amplitude * ((float) (s >> 8) * (2.0f / 16777216.0f) - 1.0f);
-    }
-    return out;
-}
-
-inline std::vector<float> testSine (int numSamples, float frequency, float sampleRate, float amplitude)
-{
-    std::vector<float> out ((size_t) numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        out[(size_t) i] = amplitude * std::sin (6.2831853f * frequency * (float) i / sampleRate);
-    return out;
-}
 
 // render() once with the SSE2 path forced and once with the AVX path forced (an engine picks its path when
 // prepared, so render must prepare its own); the CPU's own choice comes back after. Returns { sse2, avx }.

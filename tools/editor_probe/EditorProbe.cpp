@@ -11,22 +11,18 @@
 //                                             the editor's window as the X server shows it, while audio
 //                                             plays and, when asked, after it has stopped
 
-#include "EditorWindow.h"
-#include "EngineHarness.h"
-#include "VstHosting.h"
+#include "hosting/EditorWindow.h"
+#include "hosting/TestSignals.h"
+#include "hosting/VstHosting.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-    // JUCE's own, declared as its plug-in client's message thread declares it.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -100,19 +96,24 @@ namespace
         std::thread thread;
     };
 
-    // The message loop as a host runs it, asleep until an event comes: JUCE's runDispatchLoopUntil wakes
-    // every millisecond to look, which would be counted as the editor's cost.
-    void runMessagesFor (int milliseconds)
+    // The probe's steps run on a thread of their own, while the main thread runs JUCE's message loop as a
+    // host runs it, asleep until an event comes (runDispatchLoopUntil would wake every millisecond to look,
+    // which would be counted as the editor's cost). Whatever touches the editor goes through here.
+    template <typename Function>
+    void onMessageThread (Function&& function)
     {
-        struct Waker : juce::Timer
+        std::promise<void> done;
+        juce::MessageManager::callAsync ([&]
         {
-            void timerCallback() override {}
-        } waker;
-        waker.startTimer (250);   // bounds the overrun of the last wait
+            function();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
 
-        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            juce::dispatchNextMessageOnSystemQueue (false);
+    void waitFor (int milliseconds)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
     }
 
     struct Reading
@@ -120,14 +121,14 @@ namespace
         double process = 0.0, audio = 0.0;   // % of one core
     };
 
-    // Runs the message loop for the measuring time; the plug-in's own threads count with the process.
+    // The whole process over the measuring time: the message loop, the plug-in's own threads and the audio.
     Reading measure (const RealTimeAudio* audio)
     {
         const auto wallStart = std::chrono::steady_clock::now();
         const double processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         const double audioStart = audio != nullptr ? audio->threadSeconds() : 0.0;
 
-        runMessagesFor (measureMilliseconds);
+        waitFor (measureMilliseconds);
 
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
         Reading r;
@@ -136,66 +137,81 @@ namespace
         return r;
     }
 
-    // Opens the editor at the width (0: its default) and hands it on; 1 when the plug-in has none.
+    // Opens the editor at the width (0: its default) and hands it on with its size; 1 when the plug-in has none.
     template <typename Action>
     int withEditor (juce::AudioPluginInstance& plugin, int width, Action&& action)
     {
-        OpenEditor open (plugin);
-        if (open.editor == nullptr)
-            return 1;
+        std::unique_ptr<OpenEditor> open;
+        juce::Rectangle<int> bounds;
+        onMessageThread ([&]
+        {
+            open = std::make_unique<OpenEditor> (plugin);
+            if (open->editor == nullptr)
+                return;
 
-        const auto& e = *open.editor;
-        if (width > 0 && width != e.getWidth())
-            open.resizeTo (width, juce::roundToInt ((double) width * e.getHeight() / e.getWidth()));
+            const auto& e = *open->editor;
+            if (width > 0 && width != e.getWidth())
+                open->resizeTo (width, juce::roundToInt ((double) width * e.getHeight() / e.getWidth()));
+            bounds = e.getLocalBounds();
+        });
 
-        action (open);
-        return 0;
+        const bool hasEditor = ! bounds.isEmpty();
+        if (hasEditor)
+            action (*open, bounds);
+
+        onMessageThread ([&] { open.reset(); });
+        return hasEditor ? 0 : 1;
     }
 
     int measureCpu (juce::AudioPluginInstance& plugin, int width)
     {
         // The floor: the host and the loaded plug-in with no editor open.
-        runMessagesFor (1000);
+        waitFor (1000);
         const auto closed = measure (nullptr);
 
-        return withEditor (plugin, width, [&] (OpenEditor& open)
+        return withEditor (plugin, width, [&] (OpenEditor&, juce::Rectangle<int> bounds)
         {
             {
                 // The displays hold the picture of the last audio, as after a stopped transport.
                 RealTimeAudio audio (plugin);
-                runMessagesFor (2000);
+                waitFor (2000);
             }
-            runMessagesFor (3000);
+            waitFor (3000);
             const auto rest = measure (nullptr);
 
             Reading playing;
             {
                 RealTimeAudio audio (plugin);
-                runMessagesFor (1000);
+                waitFor (1000);
                 playing = measure (&audio);
             }
 
             std::printf ("%s at %d x %d: at rest %.1f %% of one core; while playing %.1f %% (process %.1f %%, audio thread %.1f %%); "
                          "editor closed %.1f %%\n",
-                         plugin.getName().toRawUTF8(), open.editor->getWidth(), open.editor->getHeight(), rest.process,
+                         plugin.getName().toRawUTF8(), bounds.getWidth(), bounds.getHeight(), rest.process,
                          playing.process - playing.audio, playing.process, playing.audio, closed.process);
         });
     }
 
     int takeSnapshots (juce::AudioPluginInstance& plugin, int width, const juce::File& playingFile, const juce::File& restFile)
     {
-        return withEditor (plugin, width, [&] (OpenEditor& open)
+        const auto snapshot = [] (OpenEditor& open, const juce::File& file)
+        {
+            onMessageThread ([&] { writePng (open.grab(), file); });
+        };
+
+        return withEditor (plugin, width, [&] (OpenEditor& open, juce::Rectangle<int>)
         {
             {
                 RealTimeAudio audio (plugin);
-                runMessagesFor (3000);
-                writePng (open.grab(), playingFile);
+                waitFor (3000);
+                snapshot (open, playingFile);
             }
 
             if (restFile != juce::File())
             {
-                runMessagesFor (3000);
-                writePng (open.grab(), restFile);
+                waitFor (3000);
+                snapshot (open, restFile);
             }
         });
     }
@@ -228,9 +244,18 @@ int main (int argc, char** argv)
         return 1;
 
     const int width = args[2].getIntValue();
-    const int result = cpu ? measureCpu (*plugin, width)
-                           : takeSnapshots (*plugin, width, cwd.getChildFile (args[3]),
-                                            args.size() > 4 ? cwd.getChildFile (args[4]) : juce::File());
-    plugin.reset();
+    int result = 1;
+    std::thread steps ([&]
+    {
+        result = cpu ? measureCpu (*plugin, width)
+                     : takeSnapshots (*plugin, width, cwd.getChildFile (args[3]),
+                                      args.size() > 4 ? cwd.getChildFile (args[4]) : juce::File());
+        onMessageThread ([&] { plugin.reset(); });
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+
+    // A stopped loop cannot run again (JUCE then refuses new messages), so this one runs to the end.
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    steps.join();
     return result;
 }

@@ -1,5 +1,5 @@
 // Kept apart from the tests: Xlib's header defines macros that clash with C++ code.
-#include "PointerClick.h"
+#include "hosting/PointerClick.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

@@ -2,11 +2,11 @@
 
 // A plug-in's editor in a window of ours, as a DAW embeds it, pictures of it read back from the X
 // server and the real pointer and keyboard on it: shared by the editor host tests and the editor
-// probe (no test framework here; the probe links no pointer code, as it calls none of it).
+// probe (no test framework here).
 
-#include "PointerClick.h"
-#include "ScreenGrab.h"
-#include "VstHosting.h"
+#include "hosting/PointerClick.h"
+#include "hosting/ScreenGrab.h"
+#include "hosting/VstHosting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

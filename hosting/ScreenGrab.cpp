@@ -1,5 +1,5 @@
 // Kept apart from the tests: Xlib's header defines macros that clash with C++ code.
-#include "ScreenGrab.h"
+#include "hosting/ScreenGrab.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
