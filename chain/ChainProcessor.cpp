@@ -194,6 +194,7 @@ const juce::String ChainProcessor::getProgramName (int index)
 
 void ChainProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    programWriter.settle();
     auto state = PluginShell::stateToSave (parameters);
     state.setProperty ("program", currentProgram.load(), nullptr);
     for (int slot = 0; slot < numChainSlots; ++slot)

@@ -260,6 +260,25 @@ namespace PluginShell
         triggerAsyncUpdate();
     }
 
+    bool ProgramWriter::isStaleEcho (int index, float value) const
+    {
+        return value == toldValues[(size_t) index].load() && value != writtenValues[(size_t) index].load();
+    }
+
+    void ProgramWriter::settle()
+    {
+        for (int i = 0; i < params.size(); ++i)
+        {
+            if (! pending[(size_t) i].load() || rawValues[(size_t) i] == nullptr || ! isStaleEcho (i, params[i]->getValue()))
+                continue;
+
+            // Quietly, as the write itself was: the host still hears of the value from handleAsyncUpdate.
+            auto& ranged = static_cast<juce::RangedAudioParameter&> (*params[i]);
+            ranged.setValue (writtenValues[(size_t) i].load());
+            rawValues[(size_t) i]->store (ranged.convertFrom0to1 (ranged.getValue()));
+        }
+    }
+
     void ProgramWriter::handleAsyncUpdate()
     {
         for (int i = 0; i < params.size(); ++i)
@@ -271,7 +290,7 @@ namespace PluginShell
             const float value = param->getValue(), newest = writtenValues[(size_t) i].load();
             toldSinceRestore.store (true);
 
-            if (value == toldValues[(size_t) i].load() && value != newest)
+            if (isStaleEcho (i, value))
             {
                 toldValues[(size_t) i].store (newest);
                 param->setValueNotifyingHost (newest);

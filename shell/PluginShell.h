@@ -61,6 +61,9 @@ namespace PluginShell
     // it on the message thread, with the value current then. Hosts may write what they hear back
     // late, over a newer value: a parameter found holding the value it was last told of, though a
     // newer one was written since, gets the newer one again.
+    // JUCE's own hosting keeps what it hears from a thread other than its main one and writes it
+    // back later, on a timer or just before it asks for the state, so the put-back must not wait
+    // for the message thread when a state is saved: call settle() first.
     class ProgramWriter : private juce::AsyncUpdater
     {
     public:
@@ -72,6 +75,10 @@ namespace PluginShell
 
         void set (juce::AudioProcessorParameter& param, float normalised);
 
+        // Puts back, at once, every newer value a host's late write-back has replaced and the host
+        // has not heard of yet. Call before reading the parameters for a state to save.
+        void settle();
+
         // Call after a state restore, whose changes JUCE's VST3 wrapper does not pass on. If the host
         // heard of values from here since the last restore, it hears every restored value again.
         void restored();
@@ -79,6 +86,7 @@ namespace PluginShell
     private:
         void handleAsyncUpdate() override;
         void written (int index, float normalised);
+        bool isStaleEcho (int index, float value) const;
 
         const juce::Array<juce::AudioProcessorParameter*>& params;
         std::vector<std::atomic<float>*> rawValues;                  // by parameter index

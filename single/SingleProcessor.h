@@ -137,6 +137,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override
     {
+        programWriter.settle();
         auto state = PluginShell::stateToSave (parameters);
         state.setProperty ("program", currentProgram.load(), nullptr);
 
