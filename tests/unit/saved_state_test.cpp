@@ -141,3 +141,29 @@ TEST (SavedStates, EveryOtherPlugInRefusesThemAndKeepsItsState)
         }
     }
 }
+
+// A copy cut short anywhere, the root's start tag included, is refused whole.
+TEST (SavedStates, EveryCutShortCopyIsRefused)
+{
+    for (const auto& c : savedStates())
+    {
+        SCOPED_TRACE (c.file);
+        const auto block = load (c);
+        auto p = c.create();
+        p->setCurrentProgram (3);
+        const auto before = snapshot (*p);
+
+        int accepted = 0;
+        for (size_t length = 0; length < block.getSize(); ++length)
+        {
+            p->setStateInformation (block.getData(), (int) length);
+            if (snapshot (*p) != before)
+            {
+                ADD_FAILURE() << "cut at " << length << " bytes was read";
+                p->setCurrentProgram (3);
+                ++accepted;
+            }
+        }
+        EXPECT_EQ (accepted, 0);
+    }
+}
