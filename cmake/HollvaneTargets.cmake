@@ -78,4 +78,8 @@ function(hv_add_plugin target)
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} hv_juce juce::juce_vst3_headers hv_code_policy)
     # The module itself is linked by JUCE's wrapper target, which must get the sanitizer runtime too.
     target_link_options(${target} INTERFACE $<TARGET_PROPERTY:hv_code_policy,INTERFACE_LINK_OPTIONS>)
+    # In the fuzz build the module takes the sanitizer and coverage runtime from the fuzz target that loads it.
+    if(HV_FUZZ)
+        target_link_options(${target}_VST3 PRIVATE -Wl,-z,undefs)
+    endif()
 endfunction()

@@ -14,8 +14,11 @@
 
 namespace hosttest
 {
-    // A stream over bytes in memory; it lives on the caller's stack, so reference counts do nothing.
-    class ChunkStream final : public Steinberg::IBStream
+    // A stream over bytes in memory that tells its size, as hosts' streams do: JUCE's wrapper then
+    // reads the chunk into a buffer of exactly that size. It lives on the caller's stack, so
+    // reference counts do nothing.
+    class ChunkStream final : public Steinberg::IBStream,
+                              public Steinberg::ISizeableStream
     {
     public:
         ChunkStream() = default;
@@ -27,7 +30,12 @@ namespace hosttest
             if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::IBStream_iid)
                 || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown_iid))
             {
-                *object = this;
+                *object = static_cast<Steinberg::IBStream*> (this);
+                return Steinberg::kResultOk;
+            }
+            if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::ISizeableStream_iid))
+            {
+                *object = static_cast<Steinberg::ISizeableStream*> (this);
                 return Steinberg::kResultOk;
             }
             *object = nullptr;
@@ -77,6 +85,18 @@ namespace hosttest
             if (pos == nullptr)
                 return Steinberg::kInvalidArgument;
             *pos = position;
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+        {
+            size = (Steinberg::int64) bytes.size();
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override
+        {
+            bytes.resize ((size_t) std::max<Steinberg::int64> (size, 0));
             return Steinberg::kResultOk;
         }
 

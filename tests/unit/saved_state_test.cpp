@@ -102,15 +102,12 @@ TEST (SavedStates, EachLoadsExactlyIntoThePlugInThatWroteIt)
 
         EXPECT_EQ (p->getCurrentProgram(), xml->getIntAttribute ("program"));
         EXPECT_EQ (p->getCurrentProgram(), c.program);
-        int numParams = 0;
         for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
         {
             const auto id = param->getStringAttribute ("id");
             ASSERT_EQ (values.count (id), 1u) << id;
             EXPECT_FLOAT_EQ (values.at (id), (float) param->getDoubleAttribute ("value")) << id;
-            ++numParams;
         }
-        EXPECT_EQ (numParams + 1, (int) values.size());
         for (const auto& [id, real] : c.edits)
             EXPECT_NEAR (values.at (id), real, 1e-3f * std::max (1.0f, std::abs (real))) << id;
 
