@@ -322,7 +322,8 @@ namespace PluginShell
         {
             if (depth == 0)
             {
-                if (toString (name) != type.toString())
+                // As JUCE's hasTagName: the root type in any case.
+                if (! toString (name).equalsIgnoreCase (type.toString()))
                     return false;
                 state = juce::ValueTree (type);
                 for (const auto& attribute : attributes)

@@ -3,13 +3,12 @@
 
 #include "ComponentState.h"
 #include "HostHarness.h"
+#include "fuzz/HostileStates.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <iostream>
-#include <random>
 #include <string>
 
 using namespace hosttest;
@@ -31,52 +30,11 @@ namespace
         { "Hollvane Chain", HV_MODULE_HOLLVANECHAIN, "CHAIN", "z_mix" },
     };
 
-    // Framed as copyXmlToBinary frames a state: magic, the text's length, the text and a NUL.
     juce::MemoryBlock blobOf (const std::string& text)
     {
-        juce::MemoryBlock blob;
-        const juce::uint32 header[] { 0x21324356, (juce::uint32) text.size() };
-        blob.append (header, sizeof (header));
-        blob.append (text.c_str(), text.size() + 1);
-        return blob;
+        const auto blob = hostile::framed (text);
+        return { blob.data(), blob.size() };
     }
-
-    std::string repeated (const std::string& piece, int times)
-    {
-        std::string result;
-        result.reserve (piece.size() * (size_t) times);
-        for (int i = 0; i < times; ++i)
-            result += piece;
-        return result;
-    }
-
-    std::string open (const std::string& root) { return "<" + root + " program=\"2\""; }
-    std::string close (const std::string& root) { return "</" + root + ">"; }
-
-    struct Hostile
-    {
-        const char* what;
-        std::function<std::string (const BundleCase&)> text;
-    };
-
-    const Hostile hostileTexts[] {
-        { "100,000 levels of nesting", [] (const BundleCase& c)
-          { return open (c.root) + ">" + repeated ("<a>", 100000) + repeated ("</a>", 100000) + close (c.root); } },
-        { "10,000 levels of nesting", [] (const BundleCase& c)
-          { return open (c.root) + ">" + repeated ("<a>", 10000) + repeated ("</a>", 10000) + close (c.root); } },
-        { "1M attributes with random names", [] (const BundleCase& c)
-          {
-              std::mt19937 random (7);
-              std::string text = open (c.root);
-              for (int i = 0; i < 1000000; ++i)
-                  text += " a" + std::to_string (random()) + "=\"1\"";
-              return text + "/>";
-          } },
-        { "1M entities in one value", [] (const BundleCase& c)
-          { return open (c.root) + " x=\"" + repeated ("&amp;", 1000000) + "\"/>"; } },
-        { "1.4M PARAM children", [] (const BundleCase& c)
-          { return open (c.root) + ">" + repeated ("<PARAM id=\"" + std::string (c.mixId) + "\" value=\"0.5\"/>", 1400000) + close (c.root); } },
-    };
 
     class HostileState : public ::testing::TestWithParam<BundleCase>
     {
@@ -112,13 +70,13 @@ TEST_P (HostileState, HostileChunksAreRefusedAndTheStateKept)
     const auto before = storedXml (*plugin);
     ASSERT_NE (before, nullptr);
 
-    for (const auto& hostile : hostileTexts)
+    for (const auto& reproducer : hostile::reproducers)
     {
-        SCOPED_TRACE (hostile.what);
-        const auto blob = blobOf (hostile.text (c));
+        SCOPED_TRACE (reproducer.name);
+        const auto blob = blobOf (reproducer.text (c.root, c.mixId));
         const auto start = std::chrono::steady_clock::now();
         setComponentState (*plugin, blob.getData(), blob.getSize());
-        std::cout << c.product << ", " << hostile.what << " (" << blob.getSize() << " bytes): "
+        std::cout << c.product << ", " << reproducer.name << " (" << blob.getSize() << " bytes): "
                   << secondsSince (start) << " s" << std::endl;
 
         const auto after = storedXml (*plugin);
@@ -138,11 +96,11 @@ TEST_P (HostileState, LargeStateWithinTheLimitIsRead)
         if (param->getStringAttribute ("id") == c.mixId)
             param->setAttribute ("value", "0.25");
     xml->setAttribute ("program", 2);
-    xml->setAttribute ("x", juce::String (repeated ("&", 100000)));
+    xml->setAttribute ("x", juce::String (hostile::repeated ("&", 100000)));
 
     auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
     const auto end = text.lastIndexOf ("</");
-    text = text.substring (0, end) + juce::String (repeated ("<PARAM id=\"" + std::string (c.mixId) + "\" value=\"0.75\"/>", 15000))
+    text = text.substring (0, end) + juce::String (hostile::repeated ("<PARAM id=\"" + std::string (c.mixId) + "\" value=\"0.75\"/>", 15000))
          + text.substring (end);
     const auto blob = blobOf (text.toStdString());
     ASSERT_LT (blob.getSize(), 1u << 20);

@@ -5,6 +5,7 @@
 #include "ParameterStateProcessor.h"
 #include "engines/EngineParameters.h"
 #include "engines/ZelvikEngine.h"
+#include "fuzz/HostileStates.h"
 #include "shell/PluginShell.h"
 
 #include <gtest/gtest.h>
@@ -156,27 +157,6 @@ namespace
 
     // As copyXmlToBinary frames it: the text's length, the text and a NUL.
     juce::MemoryBlock blobOf (const std::string& text) { return blobOf (text + '\0', (juce::uint32) text.size()); }
-
-    std::string repeated (const std::string& piece, int times)
-    {
-        std::string result;
-        for (int i = 0; i < times; ++i)
-            result += piece;
-        return result;
-    }
-
-    std::string nested (int depth)
-    {
-        return "<STATE>" + repeated ("<a>", depth - 1) + repeated ("</a>", depth - 1) + "</STATE>";
-    }
-
-    std::string withAttributes (int count)
-    {
-        std::string text = "<STATE";
-        for (int i = 0; i < count; ++i)
-            text += " a" + std::to_string (i) + "=\"1\"";
-        return text + "/>";
-    }
 }
 
 // Only one whole, well-formed element of the state's own type within the limits is read; the rest
@@ -215,14 +195,14 @@ TEST (PluginShell, StateIsReadOnlyWhenWholeAndOurs)
         "< STATE/>",
         "<STATE><PARAM id=\"mix\" value=\"0.5\"\0/></STATE>",
         "<STATE>JUCEPrivateData</STATE>",
-        nested (PluginShell::maxStateDepth + 1),
-        withAttributes (PluginShell::maxStateAttributes + 1),
+        hostile::nested ("STATE", PluginShell::maxStateDepth + 1),
+        hostile::withAttributes ("STATE", PluginShell::maxStateAttributes + 1),
     };
     for (const auto& text : refused)
         EXPECT_FALSE (read (blobOf (text)).isValid()) << text;
 
-    EXPECT_TRUE (read (blobOf (nested (PluginShell::maxStateDepth))).isValid());
-    EXPECT_TRUE (read (blobOf (withAttributes (PluginShell::maxStateAttributes))).isValid());
+    EXPECT_TRUE (read (blobOf (hostile::nested ("STATE", PluginShell::maxStateDepth))).isValid());
+    EXPECT_TRUE (read (blobOf (hostile::withAttributes ("STATE", PluginShell::maxStateAttributes))).isValid());
 
     // The first of repeated attributes and PARAMs counts, as with JUCE's value trees; other
     // elements, PARAMs without an ID and text between elements are passed over.
@@ -245,6 +225,7 @@ TEST (PluginShell, StateIsReadOnlyWhenWholeAndOurs)
     // The header: magic, a stored length the blob holds whole and within the limit.
     const auto whole = blobOf ("<STATE/>");
     EXPECT_TRUE (read (whole).isValid());
+    EXPECT_TRUE (read (blobOf ("<state/>")).isValid());
     EXPECT_FALSE (read (juce::MemoryBlock (whole.getData(), whole.getSize() - 1)).isValid());
     EXPECT_FALSE (read (blobOf (std::string ("<STATE/>") + '\0' + "  ", 10)).isValid());
     EXPECT_FALSE (read (blobOf ("<STATE/>  ", 8)).isValid());
