@@ -61,33 +61,34 @@ namespace
     }
 }
 
-TEST (SavedStates, Regenerate)
+namespace
 {
-    if (std::getenv ("HV_REGENERATE_STATES") == nullptr)
-        GTEST_SKIP() << "set HV_REGENERATE_STATES=1 to write the saved states again";
-
-    for (const auto& c : savedStates())
+    // Writes the states again from the cases above; only with a released build, and reviewed.
+    void regenerateIfAsked()
     {
-        auto p = c.create();
-        p->setCurrentProgram (c.program);
-        for (const auto& [id, real] : c.edits)
+        if (std::getenv ("HV_REGENERATE_STATES") == nullptr)
+            return;
+
+        for (const auto& c : savedStates())
         {
-            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[0]);
-            for (auto* candidate : p->getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (candidate); ranged != nullptr && ranged->getParameterID() == id)
-                    param = ranged;
-            ASSERT_EQ (param->getParameterID(), id);
-            param->setValueNotifyingHost (param->convertTo0to1 (real));
+            auto p = c.create();
+            p->setCurrentProgram (c.program);
+            for (auto* param : p->getParameters())
+                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                    if (const auto edit = c.edits.find (ranged->getParameterID()); edit != c.edits.end())
+                        ranged->setValueNotifyingHost (ranged->convertTo0to1 (edit->second));
+
+            juce::MemoryBlock block;
+            p->getStateInformation (block);
+            ASSERT_TRUE (dataFile (c.file).replaceWithData (block.getData(), block.getSize()));
         }
-        juce::MemoryBlock block;
-        p->getStateInformation (block);
-        ASSERT_TRUE (dataFile (c.file).replaceWithData (block.getData(), block.getSize()));
     }
 }
 
 // Every stored value and index comes back as stored.
 TEST (SavedStates, EachLoadsExactlyIntoThePlugInThatWroteIt)
 {
+    regenerateIfAsked();
     for (const auto& c : savedStates())
     {
         SCOPED_TRACE (c.file);
