@@ -206,11 +206,9 @@ void ChainProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ChainProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = PluginShell::readStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+    const auto state = PluginShell::readState (data, sizeInBytes, parameters);
+    if (! state.isValid())
         return;
-
-    auto state = juce::ValueTree::fromXml (*xml);
 
     // A program index outside the list would make JUCE's VST3 wrapper select the nearest program
     // and apply it over the values restored here. Slot indices come back as stored: nothing applies them.

@@ -137,4 +137,8 @@ function(hv_add_plugin target)
     target_link_options(${target} INTERFACE $<TARGET_PROPERTY:hv_code_policy,INTERFACE_LINK_OPTIONS>)
     set_target_properties(${target}_VST3 PROPERTIES HV_JUCE_PLUGIN ON)
     target_link_options(${target}_VST3 PRIVATE -Wl,--gc-sections)
+    # In the fuzz build the module takes the sanitizer and coverage runtime from the fuzz target that loads it.
+    if(HV_FUZZ)
+        target_link_options(${target}_VST3 PRIVATE -Wl,-z,undefs)
+    endif()
 endfunction()

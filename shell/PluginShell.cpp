@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 namespace PluginShell
 {
@@ -18,9 +20,10 @@ namespace PluginShell
 
     namespace
     {
+        bool isBlank (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
         std::string_view trimmed (std::string_view text)
         {
-            const auto isBlank = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
             while (! text.empty() && isBlank (text.front()))
                 text.remove_prefix (1);
             while (! text.empty() && isBlank (text.back()))
@@ -85,34 +88,270 @@ namespace PluginShell
         return juce::isPositiveAndBelow (index, numPrograms) ? index : 0;
     }
 
-    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+    namespace
     {
-        constexpr juce::uint32 magic = 0x21324356;   // "VC2!", as copyXmlToBinary writes it
-        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-            return {};
+        // JUCE 7's VST3 wrapper strips a trailer that ends with this mark from the host's chunk and
+        // subtracts the trailer's stored size unchecked, so the size it hands us may run past the
+        // real buffer. Our XML never holds the mark, and the real buffer then always ends with it.
+        constexpr std::string_view wrapperMark = "JUCEPrivateData";
 
-        const auto* text = static_cast<const char*> (data) + 8;
-        const auto storedLength = juce::ByteOrder::littleEndianInt (text - 4);
-        int length = (int) std::min ((juce::uint32) (sizeInBytes - 8), storedLength);
-        length = (int) (std::find (text, text + length, '\0') - text);
-
-        if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
-            return {};
-
-        // A saved state holds no comments or processing instructions after its declaration, and
-        // JUCE's reader never returns from an unterminated one inside an element.
-        std::string_view body (text, (size_t) length);
-        if (body.rfind ("<?xml", 0) == 0)
+        bool startsWithWrapperMark (const char* text, size_t available)
         {
-            const auto declarationEnd = body.find ("?>");
-            if (declarationEnd == std::string_view::npos)
-                return {};
-            body.remove_prefix (declarationEnd + 2);
+            // One byte at a time, stopping at the first difference: the mark has no prefix that is
+            // also its suffix, so no comparison can read past a buffer that ends with it.
+            for (size_t i = 0; i < wrapperMark.size(); ++i)
+                if (i >= available || text[i] != wrapperMark[i])
+                    return false;
+            return true;
         }
-        if (body.find ("<?") != std::string_view::npos || body.find ("<!") != std::string_view::npos)
+
+        // The XML text of a blob written by copyXmlToBinary: as long as its header says, within the size
+        // limit, then a NUL, and valid UTF-8 without NUL or wrapper mark. Empty when refused: a blob cut
+        // short anywhere, even by its final NUL alone, is damaged.
+        std::string_view stateText (const void* data, int sizeInBytes)
+        {
+            constexpr juce::uint32 magic = 0x21324356;   // "VC2!", as copyXmlToBinary writes it
+            if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+                return {};
+
+            const auto* text = static_cast<const char*> (data) + 8;
+            const auto length = juce::ByteOrder::littleEndianInt (text - 4);
+            if (length > maxStateTextBytes || length >= (juce::uint32) (sizeInBytes - 8))
+                return {};
+
+            // Stops at the first NUL or mark, so that nothing beyond a wrapper's chunk is read.
+            for (juce::uint32 i = 0; i < length; ++i)
+                if (text[i] == '\0' || (text[i] == wrapperMark[0] && startsWithWrapperMark (text + i, length - i)))
+                    return {};
+
+            if (text[length] != '\0' || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+                return {};
+            return { text, length };
+        }
+
+        bool isNameChar (char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                || c == '_' || c == '-' || c == ':' || c == '.' || (unsigned char) c >= 0x80;
+        }
+
+        void appendUtf8 (std::string& out, juce::uint32 c)
+        {
+            if (c < 0x80)
+                out += (char) c;
+            else if (c < 0x800)
+                out += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+            else if (c < 0x10000)
+                out += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+            else
+                out += { (char) (0xf0 | (c >> 18)), (char) (0x80 | ((c >> 12) & 0x3f)),
+                         (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+        }
+
+        // An attribute value with its entities replaced; false for an unknown or malformed one.
+        bool decodeValue (std::string_view raw, std::string& out)
+        {
+            out.clear();
+            for (size_t i = 0; i < raw.size();)
+            {
+                if (raw[i] != '&')
+                {
+                    out += raw[i++];
+                    continue;
+                }
+
+                const auto end = raw.find (';', i);
+                if (end == std::string_view::npos || end - i > 10)
+                    return false;
+                const auto entity = raw.substr (i + 1, end - i - 1);
+                i = end + 1;
+
+                if (entity == "amp") out += '&';
+                else if (entity == "lt") out += '<';
+                else if (entity == "gt") out += '>';
+                else if (entity == "quot") out += '"';
+                else if (entity == "apos") out += '\'';
+                else if (entity.size() > 1 && entity[0] == '#')
+                {
+                    const bool hex = entity[1] == 'x';
+                    const auto digits = entity.substr (hex ? 2 : 1);
+                    juce::uint32 c = 0;
+                    const auto [stop, error] = std::from_chars (digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
+                    if (error != std::errc() || stop != digits.data() + digits.size() || digits.empty()
+                        || c == 0 || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
+                        return false;
+                    appendUtf8 (out, c);
+                }
+                else
+                    return false;
+            }
+            return true;
+        }
+
+        struct XmlAttribute
+        {
+            std::string_view name;
+            std::string value;
+        };
+
+        // Walks one element (after an optional XML declaration) without recursion, calling
+        // onElement (depth, name, attributes) at each start tag; stops as soon as that returns false.
+        // True only for a whole, well-formed element: matching end tags, nothing but blanks around it,
+        // no comments, processing instructions, DOCTYPE or CDATA, and the limits held.
+        template <typename OnElement>
+        bool walkElement (std::string_view text, OnElement&& onElement)
+        {
+            size_t pos = 0;
+            if (text.rfind ("<?xml", 0) == 0)
+            {
+                const auto declarationEnd = text.find ("?>");
+                if (declarationEnd == std::string_view::npos)
+                    return false;
+                pos = declarationEnd + 2;
+            }
+
+            auto skipBlanks = [&] { while (pos < text.size() && isBlank (text[pos])) ++pos; };
+            auto readName = [&]
+            {
+                const auto start = pos;
+                while (pos < text.size() && isNameChar (text[pos]))
+                    ++pos;
+                return text.substr (start, pos - start);
+            };
+
+            std::vector<std::string_view> open;
+            std::vector<XmlAttribute> attributes;
+            bool rootDone = false;
+
+            for (;;)
+            {
+                const auto tagStart = text.find ('<', pos);
+                const auto between = text.substr (pos, (tagStart == std::string_view::npos ? text.size() : tagStart) - pos);
+                if (open.empty() && ! std::all_of (between.begin(), between.end(), isBlank))
+                    return false;
+                if (tagStart == std::string_view::npos)
+                    return rootDone;
+                pos = tagStart + 1;
+
+                if (pos < text.size() && text[pos] == '/')
+                {
+                    ++pos;
+                    const auto name = readName();
+                    skipBlanks();
+                    if (open.empty() || name != open.back() || pos >= text.size() || text[pos] != '>')
+                        return false;
+                    ++pos;
+                    open.pop_back();
+                    rootDone = open.empty();
+                    continue;
+                }
+
+                const auto name = readName();
+                if (name.empty() || rootDone || (int) open.size() >= maxStateDepth)
+                    return false;
+
+                attributes.clear();
+                bool selfClosing = false;
+                for (;;)
+                {
+                    skipBlanks();
+                    if (pos >= text.size())
+                        return false;
+                    if (text[pos] == '>')
+                    {
+                        ++pos;
+                        break;
+                    }
+                    if (text[pos] == '/')
+                    {
+                        if (++pos >= text.size() || text[pos] != '>')
+                            return false;
+                        ++pos;
+                        selfClosing = true;
+                        break;
+                    }
+
+                    XmlAttribute attribute { readName(), {} };
+                    skipBlanks();
+                    if (attribute.name.empty() || pos >= text.size() || text[pos] != '=')
+                        return false;
+                    ++pos;
+                    skipBlanks();
+                    if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
+                        return false;
+                    const auto valueEnd = text.find (text[pos], pos + 1);
+                    if (valueEnd == std::string_view::npos || (int) attributes.size() >= maxStateAttributes
+                        || ! decodeValue (text.substr (pos + 1, valueEnd - pos - 1), attribute.value))
+                        return false;
+                    pos = valueEnd + 1;
+                    attributes.push_back (std::move (attribute));
+                }
+
+                if (! onElement ((int) open.size(), name, attributes))
+                    return false;
+                if (selfClosing)
+                    rootDone = open.empty();
+                else
+                    open.push_back (name);
+            }
+        }
+
+        const XmlAttribute* findAttribute (const std::vector<XmlAttribute>& attributes, std::string_view name)
+        {
+            for (const auto& attribute : attributes)
+                if (attribute.name == name)
+                    return &attribute;
+            return nullptr;
+        }
+
+        juce::String toString (std::string_view text) { return juce::String::fromUTF8 (text.data(), (int) text.size()); }
+    }
+
+    juce::ValueTree readState (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& parameters)
+    {
+        const auto text = stateText (data, sizeInBytes);
+        if (text.empty())
             return {};
 
-        return juce::parseXML (juce::String::fromUTF8 (text, length));
+        std::set<std::string, std::less<>> ids, restored;
+        for (auto* param : parameters.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+                ids.insert (ranged->getParameterID().toStdString());
+
+        const auto type = parameters.state.getType();
+        juce::ValueTree state;
+        const bool whole = walkElement (text, [&] (int depth, std::string_view name, const std::vector<XmlAttribute>& attributes)
+        {
+            if (depth == 0)
+            {
+                // As JUCE's hasTagName: the root type in any case.
+                if (! toString (name).equalsIgnoreCase (type.toString()))
+                    return false;
+                state = juce::ValueTree (type);
+                for (const auto& attribute : attributes)
+                    if (const juce::Identifier key (toString (attribute.name)); ! state.hasProperty (key))
+                        state.setProperty (key, toString (attribute.value), nullptr);
+                return true;
+            }
+
+            const auto* id = depth == 1 && name == "PARAM" ? findAttribute (attributes, "id") : nullptr;
+            if (id == nullptr)
+                return true;
+            if (ids.count (id->value) == 0)
+                return false;
+            if (! restored.insert (id->value).second)
+                return true;
+
+            juce::ValueTree child ("PARAM");
+            child.setProperty ("id", toString (id->value), nullptr);
+            for (const char* key : { "value", "normalised" })
+                if (const auto* attribute = findAttribute (attributes, key))
+                    child.setProperty (key, toString (attribute->value), nullptr);
+            state.appendChild (child, nullptr);
+            return true;
+        });
+
+        return whole ? state : juce::ValueTree();
     }
 
     void restoreParameters (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& stored)

@@ -28,9 +28,17 @@ namespace PluginShell
     // The stored "program" attribute as an index into numPrograms, or 0 when absent, not a number or out of range.
     int restoredProgramIndex (const juce::var& stored, int numPrograms);
 
-    // The XML element of a state blob written by copyXmlToBinary, or null. The text must be valid
-    // UTF-8: JUCE's own reader runs past the end of a damaged one.
-    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+    // Limits far above any real state (a few KB, two levels deep, four attributes at most).
+    constexpr juce::uint32 maxStateTextBytes = 1u << 20;
+    constexpr int maxStateDepth = 16;
+    constexpr int maxStateAttributes = 64;
+
+    // The state a blob written by copyXmlToBinary holds for these parameters: the root element's
+    // attributes and, of its PARAM children, the first "id", "value" and "normalised" of each. Invalid (refused
+    // whole) unless the blob holds one complete, well-formed element of the state's type within
+    // the limits above, and every PARAM names one of these parameters: another plug-in's state
+    // names some of its own. Reads in one pass without recursion, nothing of the text but that.
+    juce::ValueTree readState (const void* data, int sizeInBytes, const juce::AudioProcessorValueTreeState& parameters);
 
     // Sets every parameter from the stored tree's child with its ID: a finite stored number clamped
     // into the parameter's range, otherwise (missing, damaged, NaN, infinite) its default. The value

@@ -147,11 +147,9 @@ public:
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
-        const auto xml = PluginShell::readStateXml (data, sizeInBytes);
-        if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        const auto state = PluginShell::readState (data, sizeInBytes, parameters);
+        if (! state.isValid())
             return;
-
-        auto state = juce::ValueTree::fromXml (*xml);
 
         // An index outside the list would make JUCE's VST3 wrapper select the nearest program
         // and apply its preset over the values restored here.

@@ -5,11 +5,14 @@
 #include "ParameterStateProcessor.h"
 #include "engines/EngineParameters.h"
 #include "engines/ZelvikEngine.h"
+#include "fuzz/HostileStates.h"
 #include "shell/PluginShell.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -141,35 +144,111 @@ TEST (PluginShell, RestoredToggleReportsExactlyItsStep)
     EXPECT_FLOAT_EQ (mix->getValue(), 0.25f);
 }
 
-TEST (PluginShell, StateBlobsAreReadOnlyWhenWhole)
+namespace
 {
-    juce::XmlElement xml ("STATE");
-    xml.setAttribute ("program", 3);
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    juce::MemoryBlock blobOf (const std::string& text, juce::uint32 storedLength)
+    {
+        juce::MemoryBlock blob;
+        const juce::uint32 header[] { 0x21324356, storedLength };
+        blob.append (header, sizeof (header));
+        blob.append (text.data(), text.size());
+        return blob;
+    }
 
-    auto read = [] (const juce::MemoryBlock& b) { return PluginShell::readStateXml (b.getData(), (int) b.getSize()); };
-    ASSERT_NE (read (blob), nullptr);
-    EXPECT_EQ (read (blob)->getIntAttribute ("program"), 3);
+    // As copyXmlToBinary frames it: the text's length, the text and a NUL.
+    juce::MemoryBlock blobOf (const std::string& text) { return blobOf (text + '\0', (juce::uint32) text.size()); }
+}
 
-    // Cut short anywhere: read as far as it goes and never beyond (the sanitizer build watches).
-    for (size_t size = 0; size < blob.getSize(); ++size)
-        read (juce::MemoryBlock (blob.getData(), size));
+// Only one whole, well-formed element of the state's own type within the limits is read; the rest
+// is refused whole, whatever JUCE's own reader would make of it.
+TEST (PluginShell, StateIsReadOnlyWhenWholeAndOurs)
+{
+    ParameterStateProcessor p (zelvikLayout());
+    auto read = [&] (const juce::MemoryBlock& b) { return PluginShell::readState (b.getData(), (int) b.getSize(), p.state); };
 
-    auto broken = blob;
-    static_cast<char*> (broken.getData())[12] = (char) 0xc3;   // a lead byte without its follower
-    EXPECT_EQ (read (broken), nullptr);
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n";
+    const std::string refused[] {
+        declaration + "<STATE program=\"3\">",
+        declaration + "<STATE program=\"3\"",
+        "<STATE><PARAM id=\"mix\" value=\"0.5\"/>",
+        "<STATE><PARAM id=\"mix\" value=\"0.5\"></STATE>",
+        "<STATE></STATX>",
+        "<STATE/><STATE/>",
+        "junk<STATE/>",
+        "<STATE/>junk",
+        "<CHAIN/>",
+        "<STATE><PARAM id=\"cutoff1\" value=\"1\"/></STATE>",   // another effect's parameter
+        "<STATE><!-- note --></STATE>",
+        "<?xml version=\"1.0\"?><!DOCTYPE STATE><STATE/>",
+        "<STATE><![CDATA[x]]></STATE>",
+        "<STATE><PARAM id=\"mix\"/><?ARAM id=\"neck\"/></STATE>",
+        "<?xml version=\"1.0\"<STATE/>",
+        "<STATE program=3/>",
+        "<STATE program=\"3/>",
+        "<STATE program/>",
+        "<STATE program=\"&foo;\"/>",
+        "<STATE program=\"&amp\"/>",
+        "<STATE program=\"&#0;\"/>",
+        "<STATE program=\"&#xd800;\"/>",
+        "<STATE program=\"&#x110000;\"/>",
+        "<STATE program=\"\xc3\"/>",   // a lead byte without its follower
+        "< STATE/>",
+        "<STATE><PARAM id=\"mix\" value=\"0.5\"\0/></STATE>",
+        "<STATE>JUCEPrivateData</STATE>",
+        hostile::nested ("STATE", PluginShell::maxStateDepth + 1),
+        hostile::withAttributes ("STATE", PluginShell::maxStateAttributes + 1),
+    };
+    for (const auto& text : refused)
+        EXPECT_FALSE (read (blobOf (text)).isValid()) << text;
 
-    // JUCE's reader never returns from an unterminated processing instruction inside an element.
-    juce::MemoryBlock hanging;
-    const char text[] = "<STATE program=\"2\"><PARAM id=\"mix\" value=\"0.5\"/><?ARAM id=\"neck\"/></STATE>";
-    const juce::uint32 header[] { 0x21324356, (juce::uint32) sizeof (text) };
-    hanging.append (header, sizeof (header));
-    hanging.append (text, sizeof (text));
-    EXPECT_EQ (read (hanging), nullptr);
+    EXPECT_TRUE (read (blobOf (hostile::nested ("STATE", PluginShell::maxStateDepth))).isValid());
+    EXPECT_TRUE (read (blobOf (hostile::withAttributes ("STATE", PluginShell::maxStateAttributes))).isValid());
 
-    auto otherMagic = blob;
+    // The first of repeated attributes and PARAMs counts, as with JUCE's value trees; other
+    // elements, PARAMs without an ID and text between elements are passed over.
+    const auto state = read (blobOf (declaration + "<STATE program = '2' program=\"5\" slot0=\"&lt;&#65;&#x42;&gt;\">\n"
+                                     "  <PARAM id=\"mix\" value=\"0.5\"/><PARAM id=\"mix\" value=\"0.7\"/>\n"
+                                     "  <PARAM value=\"1\"/><OTHER id=\"nosuch\"><PARAM id=\"nosuch\"/></OTHER>text"
+                                     "  <PARAM id=\"squash\" value=\"&quot;0.25&apos;&amp;\" extra=\"x\"></PARAM>\n"
+                                     "</STATE >\n"));
+    ASSERT_TRUE (state.isValid());
+    EXPECT_EQ (state.getType().toString(), "STATE");
+    EXPECT_EQ (state.getNumProperties(), 2);
+    EXPECT_EQ (state["program"].toString(), "2");
+    EXPECT_EQ (state["slot0"].toString(), "<AB>");
+    ASSERT_EQ (state.getNumChildren(), 2);
+    EXPECT_EQ (state.getChild (0)["id"].toString(), "mix");
+    EXPECT_EQ (state.getChild (0)["value"].toString(), "0.5");
+    EXPECT_EQ (state.getChild (1)["value"].toString(), "\"0.25'&");
+    EXPECT_EQ (state.getChild (1).getNumProperties(), 2);
+
+    // The header: magic, a stored length the blob holds whole and within the limit.
+    const auto whole = blobOf ("<STATE/>");
+    EXPECT_TRUE (read (whole).isValid());
+    EXPECT_TRUE (read (blobOf ("<state/>")).isValid());
+    EXPECT_FALSE (read (juce::MemoryBlock (whole.getData(), whole.getSize() - 1)).isValid());
+    EXPECT_FALSE (read (blobOf (std::string ("<STATE/>") + '\0' + "  ", 10)).isValid());
+    EXPECT_FALSE (read (blobOf ("<STATE/>  ", 8)).isValid());
+    EXPECT_FALSE (read (blobOf ("<STATE/>", PluginShell::maxStateTextBytes + 1)).isValid());
+    auto otherMagic = whole;
     static_cast<char*> (otherMagic.getData())[0] = 'X';
-    EXPECT_EQ (read (otherMagic), nullptr);
-    EXPECT_EQ (PluginShell::readStateXml (nullptr, 100), nullptr);
+    EXPECT_FALSE (read (otherMagic).isValid());
+    EXPECT_FALSE (PluginShell::readState (nullptr, 100, p.state).isValid());
+}
+
+// JUCE 7's VST3 wrapper may hand a size beyond the host's chunk, which then ends with the mark of
+// its trailer: nothing from the mark on is read, though the stored length and the size reach further.
+TEST (PluginShell, StateIsNeverReadPastTheWrapperMark)
+{
+    ParameterStateProcessor p (zelvikLayout());
+    const std::string text = "<STATE program=\"1\">";
+    const std::string beyond = "</STATE>";
+    auto buffer = blobOf (text + "JUCEPrivateData" + beyond);
+    const int chunkSize = (int) (8 + text.size() + 15);
+    EXPECT_FALSE (PluginShell::readState (buffer.getData(), (int) buffer.getSize(), p.state).isValid());
+
+    // The chunk alone, in a buffer of its exact size, with the size the wrapper hands on.
+    juce::HeapBlock<char> chunk ((size_t) chunkSize);
+    std::memcpy (chunk.get(), buffer.getData(), (size_t) chunkSize);
+    EXPECT_FALSE (PluginShell::readState (chunk.get(), (int) buffer.getSize() + 4096, p.state).isValid());
 }
