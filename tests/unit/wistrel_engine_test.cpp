@@ -254,7 +254,7 @@ Stereo renderAutomated (Stereo signal, int blockSize)
             h.set ("feedback", k % 4 < 2 ? 0.9f : 0.3f); // across the dither's threshold
             h.set ("fbtime", 0.5f + 2.0f * (float) (k % 7));
         }
-        h.engine.process (signal.left.data() + start, signal.right.data() + start, std::min (blockSize, (int) signal.left.size() - start));
+        h.processBlock (signal.left.data() + start, signal.right.data() + start, std::min (blockSize, (int) signal.left.size() - start));
     }
     return signal;
 }
