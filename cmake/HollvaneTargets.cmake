@@ -78,4 +78,9 @@ function(hv_add_plugin target)
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} hv_juce juce::juce_vst3_headers hv_code_policy)
     # The module itself is linked by JUCE's wrapper target, which must get the sanitizer runtime too.
     target_link_options(${target} INTERFACE $<TARGET_PROPERTY:hv_code_policy,INTERFACE_LINK_OPTIONS>)
+    # clang leaves a module's sanitizer symbols to the executable that loads it, which JUCE's
+    # --no-undefined forbids; GCC links its shared runtime into the module instead.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (HV_SANITIZE OR HV_FUZZ))
+        target_link_options(${target} INTERFACE -Wl,-z,undefs)
+    endif()
 endfunction()

@@ -12,11 +12,22 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 // The instruction-set paths harnessed engines have run since the last reset, as bits 1 << cpu::Path.
 inline std::atomic<int> harnessPathsRun { 0 };
+
+template <typename Engine, typename = void>
+struct ReportsItsPath : std::false_type
+{
+};
+
+template <typename Engine>
+struct ReportsItsPath<Engine, std::void_t<decltype (std::declval<const Engine&>().pathInUse())>> : std::true_type
+{
+};
 
 template <typename Engine>
 struct EngineHarness
@@ -60,7 +71,8 @@ struct EngineHarness
     void processBlock (float* left, float* right, int numSamples)
     {
         engine.process (left, right, numSamples);
-        harnessPathsRun.fetch_or (1 << (int) engine.pathInUse(), std::memory_order_relaxed);
+        if constexpr (ReportsItsPath<Engine>::value)
+            harnessPathsRun.fetch_or (1 << (int) engine.pathInUse(), std::memory_order_relaxed);
     }
 };
 

@@ -943,8 +943,9 @@ TEST_F (ControlsTest, EveryControlDrawsOverItsBackgroundAtTwoScales)
                 for (int y = area.getY(); y < area.getBottom(); ++y)
                     for (int x = area.getX(); x < area.getRight(); ++x)
                         changed += withControls.getPixelAt (x, y) != backgroundOnly.getPixelAt (x, y) ? 1 : 0;
+                const auto& control = *c;
                 EXPECT_GT (changed, area.getWidth() * area.getHeight() / 20)
-                    << typeid (*c).name() << " at " << area.toString();
+                    << typeid (control).name() << " at " << area.toString();
             }
         }
 }
