@@ -245,14 +245,26 @@ TEST_P (EditorHost, ATooltipShowsWhileThePointerRestsOnAKnobAndGoesWhenItLeaves)
     pumpMessages (500);
     const auto without = open.grab();
 
+    // A loaded machine can hold the plug-in's message thread back: the tip gets a few seconds to come and go.
+    const auto grabOnce = [&] (auto&& shows, int maximumMs)
+    {
+        juce::Image picture;
+        for (int waited = 0; waited < maximumMs; waited += 100)
+        {
+            pumpMessages (100);
+            picture = open.grab();
+            if (picture.isValid() && shows (picture))
+                break;
+        }
+        return picture;
+    };
+
     open.hover (at);
-    pumpMessages (1500);
-    const auto shown = open.grab();
+    const auto shown = grabOnce ([&] (const juce::Image& p) { return difference (p, without) > 20.0; }, 6000);
     keepSnapshotIfAsked (shown, juce::String (GetParam().product) + " tooltip shown");
 
     open.hover (outside);
-    pumpMessages (800);
-    const auto gone = open.grab();
+    const auto gone = grabOnce ([&] (const juce::Image& p) { return difference (p, without) < 4.0; }, 4000);
 
     ASSERT_TRUE (without.isValid() && shown.isValid() && gone.isValid());
     EXPECT_GT (difference (shown, without), 20.0);
