@@ -137,8 +137,9 @@ function(hv_add_plugin target)
     target_link_options(${target} INTERFACE $<TARGET_PROPERTY:hv_code_policy,INTERFACE_LINK_OPTIONS>)
     set_target_properties(${target}_VST3 PROPERTIES HV_JUCE_PLUGIN ON)
     target_link_options(${target}_VST3 PRIVATE -Wl,--gc-sections)
-    # In the fuzz build the module takes the sanitizer and coverage runtime from the fuzz target that loads it.
-    if(HV_FUZZ)
-        target_link_options(${target}_VST3 PRIVATE -Wl,-z,undefs)
+    # clang leaves a module's sanitizer symbols to the executable that loads it, which JUCE's
+    # --no-undefined forbids; GCC links its shared runtime into the module instead.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (HV_SANITIZE OR HV_FUZZ))
+        target_link_options(${target} INTERFACE -Wl,-z,undefs)
     endif()
 endfunction()

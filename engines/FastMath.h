@@ -18,43 +18,53 @@ inline double roundToInteger (double x) noexcept
     return (x + shifter) - shifter;
 }
 
-inline double powerOfTwo (int n) noexcept // 2^n for -1022 <= n <= 1023
+// 2^round (x) from t = x + 1.5 * 2^mantissaBits, whose low mantissa bits hold round (x): with the exponent
+// bias added they shift into the exponent field, and the shifter's own bits shift out. No int conversion,
+// so that loops over it vectorise.
+template <typename Real, typename Bits, int mantissaBits, int bias>
+inline Real powerOfTwoOfShifted (Real t) noexcept
 {
-    const auto bits = (std::uint64_t) (n + 1023) << 52;
-    double result;
-    std::memcpy (&result, &bits, sizeof (result));
-    return result;
+    Bits bits;
+    std::memcpy (&bits, &t, sizeof (bits));
+    bits = (Bits) ((bits + (Bits) bias) << mantissaBits);
+    Real scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return scale;
 }
 
 // 2^x for |x| <= 1000: relative error below 1e-8 (degree-7 Taylor polynomial of 2^f for |f| <= 0.5).
+// Branch-free, for loops the compiler vectorises.
 inline double exp2Double (double x) noexcept
 {
-    const double n = roundToInteger (x);
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52: the sum's low mantissa bits hold round (x)
+    const double t = x + shifter;
+    const double n = t - shifter;
     const double f = (x - n) * 0.69314718055994531;
     const double f2 = f * f;
     const double p = 1.0 + f + f2 * (0.5 + f * (1.0 / 6.0))
                    + f2 * f2 * ((1.0 / 24.0 + f * (1.0 / 120.0)) + f2 * (1.0 / 720.0 + f * (1.0 / 5040.0)));
-    return p * powerOfTwo ((int) n);
+    return p * powerOfTwoOfShifted<double, std::uint64_t, 52, 1023> (t);
 }
 
 // log2(x) for positive, finite, normal x: absolute error below 1e-10 (atanh series to the 11th power
-// on a mantissa in [sqrt(1/2), sqrt(2))).
+// on a mantissa in [sqrt(1/2), sqrt(2))). Branch-free: the exponent becomes a double through 2^52 + e.
 inline double log2Double (double x) noexcept
 {
     std::uint64_t bits;
     std::memcpy (&bits, &x, sizeof (bits));
-    int e = (int) ((bits >> 52) & 0x7ff) - 1023;
+    std::uint64_t exponentBits = (bits >> 52) | 0x4330000000000000ull;
+    double e;
+    std::memcpy (&e, &exponentBits, sizeof (e));
+    e -= 4503599627370496.0 + 1023.0;
     bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
     double m;
     std::memcpy (&m, &bits, sizeof (m));
-    if (m > 1.4142135623730951)
-    {
-        m *= 0.5;
-        ++e;
-    }
+    const bool high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    e = high ? e + 1.0 : e;
     const double s = (m - 1.0) / (m + 1.0), s2 = s * s;
     const double series = s * (2.0 + s2 * (2.0 / 3.0 + s2 * (2.0 / 5.0 + s2 * (2.0 / 7.0 + s2 * (2.0 / 9.0 + s2 * (2.0 / 11.0))))));
-    return (double) e + series * 1.4426950408889634;
+    return e + series * 1.4426950408889634;
 }
 
 inline bool isPositiveNormal (float x) noexcept { return x >= 1.1754944e-38f && x <= 3.4028235e38f; }
@@ -68,22 +78,6 @@ inline float fastExp2 (float x) noexcept
     return (float) fastmath::exp2Double ((double) x);
 }
 
-// powf (10, x): relative error below 1e-8 before rounding to float, for |x| <= 300.
-inline float fastPow10 (float x) noexcept
-{
-    if (! (std::fabs (x) <= 300.0f))
-        return std::pow (10.0f, x);
-    return (float) fastmath::exp2Double ((double) x * 3.3219280948873623);
-}
-
-// log10f: absolute error below 1e-10 for positive normal x; the library handles the rest.
-inline float fastLog10 (float x) noexcept
-{
-    if (! fastmath::isPositiveNormal (x))
-        return std::log10 (x);
-    return (float) (fastmath::log2Double ((double) x) * 0.30102999566398120);
-}
-
 // powf (x, y) for positive normal x and |y log2 x| <= 1000: relative error below 2e-8 before rounding.
 inline float fastPow (float x, float y) noexcept
 {
@@ -95,8 +89,9 @@ inline float fastPow (float x, float y) noexcept
     return (float) fastmath::exp2Double (exponent);
 }
 
-// sinf: absolute error below 1e-9 for |x| <= 1e5 (exact reduction by 2 pi in double, then a degree-13
-// Taylor polynomial on -pi/2..pi/2); larger or non-finite arguments go to the library.
+// sinf: absolute error below 1e-9 before rounding to float, for |x| <= 1e5 (a reduction by 2 pi in double,
+// whose error grows with |x| to about 1e-11 at 1e5, then a degree-13 Taylor polynomial on -pi/2..pi/2);
+// larger or non-finite arguments go to the library.
 inline bool inFastSinRange (float x) noexcept { return std::fabs (x) <= 1.0e5f; }
 
 // fastSin without its library fallback, so that loops over it vectorise; callers check the range first.
@@ -124,7 +119,7 @@ struct TanRatio
 
 // The same ratio for a double or a vector of doubles (GCC's vector extensions), for callers that work lanes.
 template <typename V>
-inline void tanRatioOf (V x, V& numerator, V& denominator) noexcept
+inline void tanRatioOf (const V& x, V& numerator, V& denominator) noexcept
 {
     const V z = x * x;
     numerator = x * (135135.0 + z * (-17325.0 + z * (378.0 - z)));
@@ -139,63 +134,16 @@ inline TanRatio tanRatio (float x) noexcept
 }
 
 //==============================================================================
-// Branch-free forms of the functions above for loops the compiler vectorises (SSE2): the same arithmetic
-// and so bit-identical results, for arguments the caller keeps inside the stated ranges; the library
-// fallbacks are the caller's (a scalar pass over the rare lanes outside them).
+// Float forms without library fallbacks, for loops the compiler vectorises (SSE2). Callers keep the
+// arguments inside the stated ranges, and take a scalar pass over the rare lanes outside them.
 namespace fastmath
 {
-// 2^round (x) from t = x + 1.5 * 2^mantissaBits, whose low mantissa bits hold round (x): with the exponent
-// bias added they shift into the exponent field, and the shifter's own bits shift out. No int conversion.
-template <typename Real, typename Bits, int mantissaBits, int bias>
-inline Real powerOfTwoOfShifted (Real t) noexcept
-{
-    Bits bits;
-    std::memcpy (&bits, &t, sizeof (bits));
-    bits = (Bits) ((bits + (Bits) bias) << mantissaBits);
-    Real scale;
-    std::memcpy (&scale, &bits, sizeof (scale));
-    return scale;
-}
+// powf (10, x) for |x| <= 300 and log10f for positive normal x, both from the double functions above.
+inline float pow10VectorF (float x) noexcept { return (float) exp2Double ((double) x * 3.3219280948873623); }
+inline float log10VectorF (float x) noexcept { return (float) (log2Double ((double) x) * 0.30102999566398120); }
 
-// exp2Double for |x| <= 1000; the power of two comes from the rounding's own bits, not an int conversion.
-inline double exp2Vector (double x) noexcept
-{
-    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52: the sum's low mantissa bits hold round (x)
-    const double t = x + shifter;
-    const double n = t - shifter;
-    const double f = (x - n) * 0.69314718055994531;
-    const double f2 = f * f;
-    const double p = 1.0 + f + f2 * (0.5 + f * (1.0 / 6.0))
-                   + f2 * f2 * ((1.0 / 24.0 + f * (1.0 / 120.0)) + f2 * (1.0 / 720.0 + f * (1.0 / 5040.0)));
-    return p * powerOfTwoOfShifted<double, std::uint64_t, 52, 1023> (t);
-}
-
-// log2Double for positive, finite, normal x; the exponent becomes a double through 2^52 + e.
-inline double log2Vector (double x) noexcept
-{
-    std::uint64_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    std::uint64_t exponentBits = (bits >> 52) | 0x4330000000000000ull;
-    double e;
-    std::memcpy (&e, &exponentBits, sizeof (e));
-    e -= 4503599627370496.0 + 1023.0;
-    bits = (bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull;
-    double m;
-    std::memcpy (&m, &bits, sizeof (m));
-    const bool high = m > 1.4142135623730951;
-    m = high ? m * 0.5 : m;
-    e = high ? e + 1.0 : e;
-    const double s = (m - 1.0) / (m + 1.0), s2 = s * s;
-    const double series = s * (2.0 + s2 * (2.0 / 3.0 + s2 * (2.0 / 5.0 + s2 * (2.0 / 7.0 + s2 * (2.0 / 9.0 + s2 * (2.0 / 11.0))))));
-    return e + series * 1.4426950408889634;
-}
-
-// fastPow10 for |x| <= 300, fastLog10 for positive normal x.
-inline float pow10VectorF (float x) noexcept { return (float) exp2Vector ((double) x * 3.3219280948873623); }
-inline float log10VectorF (float x) noexcept { return (float) (log2Vector ((double) x) * 0.30102999566398120); }
-
-// fastPow for positive normal x and |y| <= 7 (so that |y log2 x| stays below 1000).
-inline float powVectorF (float x, float y) noexcept { return (float) exp2Vector ((double) y * log2Vector ((double) x)); }
+// fastPow for positive normal x and |y| <= 7 (so that |y log2 x| stays below 1000): the same bits.
+inline float powVectorF (float x, float y) noexcept { return (float) exp2Double ((double) y * log2Double ((double) x)); }
 
 // sinf for |x| <= 1000, in float (four lanes per SSE vector): absolute error below 2e-7; for |x| <= 8 also
 // below 4 ulp of the result near the sine's zeros, so that a power of it near 0 stays close (a three-part

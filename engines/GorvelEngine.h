@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/CpuDispatch.h"
 #include "engines/EngineBase.h"
 #include "engines/FactoryPreset.h"
 
@@ -64,6 +65,8 @@ public:
 
     void prepare (double newSampleRate, int maximumBlockSize) override;
     void reset() override;
+    // The instruction set chosen at the last prepare, which every run takes until the next.
+    cpu::Path pathInUse() const noexcept { return avxPath ? cpu::Path::avx : cpu::Path::sse2; }
 
     const Voice& getVoice (int index) const noexcept { return voices[index]; }
     const NoiseSource& getAirNoise() const noexcept { return airNoise; }

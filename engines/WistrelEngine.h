@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/CpuDispatch.h"
 #include "engines/EngineBase.h"
 #include "engines/FactoryPreset.h"
 
@@ -14,6 +15,8 @@ public:
 
     void prepare (double newSampleRate, int maximumBlockSize) override;
     void reset() override;
+    // The instruction set chosen at the last prepare, which every run takes until the next.
+    cpu::Path pathInUse() const noexcept { return avxPath ? cpu::Path::avx : cpu::Path::sse2; }
 
     struct Voice
     {

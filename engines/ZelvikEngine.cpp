@@ -26,7 +26,7 @@ constexpr int squash = 0, cutoff = 1, resonance = 2, meskdrive = 3, subdeep = 4,
 constexpr int maxRunLength = ZelvikEngine::maxRun;
 
 // Level in dB, never below the floor (the rule of juce::Decibels::gainToDecibels), written for a vectorised
-// loop: the inputs fastLog10 would leave to the library get the library's answer here.
+// loop: zero, subnormal and non-finite gains get the library's answer here.
 float gainToDecibelsVector (float gain, float floorDb) noexcept
 {
     const bool normal = fastmath::isPositiveNormal (gain);
@@ -261,7 +261,7 @@ void ZelvikEngine::processFilter (Channel* channels, float* const* x, int n, con
 
         // Sub-octave: a flip-flop toggled on each rising zero crossing of the 150 Hz low-pass.
         onePoleStep (follow, in, followCoefficient);
-        sign = (follow > splat (0.0f)) & (previous <= splat (0.0f)) ? -sign : sign;
+        sign = ((follow > splat (0.0f)) & (previous <= splat (0.0f))) ? -sign : sign;
         previous = follow;
         envelopeStep (subEnvelope, follow, splat (0.01f), splat (0.001f));
         onePoleStep (subSmooth, subEnvelope * sign, smoothCoefficient);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/CpuDispatch.h"
 #include "engines/EngineBase.h"
 #include "engines/FactoryPreset.h"
 
@@ -15,6 +16,8 @@ public:
 
     void prepare (double newSampleRate, int maximumBlockSize) override;
     void reset() override;
+    // The instruction set chosen at the last prepare, which every run takes until the next.
+    cpu::Path pathInUse() const noexcept { return avxPath ? cpu::Path::avx : cpu::Path::sse2; }
 
     // One-pole coefficients of the channel stages; the fixed corners follow the sample rate only,
     // the low cut follows its smoothed row.

@@ -3,6 +3,7 @@
 // Shared by the editor host tests: audio running while an editor is open, and snapshots kept on request.
 
 #include "HostHarness.h"
+#include "SkipOutsideCI.h"
 #include "hosting/EditorWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,7 +23,7 @@ extern "C"
     int XCloseDisplay (void*);
 }
 
-// Without an X server JUCE ends the process inside its window code; the editor tests skip instead.
+// Without an X server JUCE ends the process inside its window code; the editor tests skip (or fail in CI).
 // A busy server may refuse one connection, so a set DISPLAY gets a few tries.
 inline bool displayCanBeOpened()
 {

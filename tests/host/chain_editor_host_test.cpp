@@ -104,7 +104,7 @@ namespace
         void SetUp() override
         {
             if (! displayCanBeOpened())
-                GTEST_SKIP() << noDisplayMessage;
+                HV_SKIP_OUTSIDE_CI (noDisplayMessage);
             plugin = loadBundle (bundleOfModule (HV_MODULE_HOLLVANECHAIN));
             ASSERT_TRUE (prepare (*plugin, 48000.0, 512));
         }
@@ -145,7 +145,7 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     {
         SCOPED_TRACE (stage);
         if (! open.click (tabBounds (stage).getPosition() + juce::Point<int> (60, 14)))
-            GTEST_SKIP() << "no XTest pointer on this display";
+            HV_SKIP_OUTSIDE_CI ("no XTest pointer on this display");
         EXPECT_EQ (shownStage (waitForStage (open, stage, "Hollvane Chain stage " + juce::String (stage))), stage);
     }
 
@@ -183,7 +183,7 @@ TEST_F (ChainEditorHost, ProgramsPickedWithThePointerLoadWhatWasPickedAndKeysThe
     {
         SCOPED_TRACE (pick);
         if (! pickFromBox (open, { 820, 53, 345, 21 }, pick))
-            GTEST_SKIP() << "no XTest pointer on this display";
+            HV_SKIP_OUTSIDE_CI ("no XTest pointer on this display");
         EXPECT_EQ (readStoredState (*plugin).program, pick);
     }
 

@@ -5,6 +5,7 @@
 
 #include "EngineHarness.h"
 #include "NumericLocale.h"
+#include "SkipOutsideCI.h"
 #include "chain/ChainTables.h"
 #include "engines/FactoryPresets.h"
 
@@ -278,7 +279,7 @@ TEST_F (ChainHost, StateRoundTripInADecimalCommaLocale)
 {
     DecimalCommaLocale locale;
     if (! locale.isActive())
-        GTEST_SKIP() << DecimalCommaLocale::missingMessage;
+        HV_SKIP_OUTSIDE_CI (DecimalCommaLocale::missingMessage);
 
     auto source = loadBundle (chainBundle);
     source->setCurrentProgram (2);

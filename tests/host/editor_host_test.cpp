@@ -80,7 +80,7 @@ namespace
         void SetUp() override
         {
             if (! displayCanBeOpened())
-                GTEST_SKIP() << noDisplayMessage;
+                HV_SKIP_OUTSIDE_CI (noDisplayMessage);
             plugin = loadBundle (bundleOfModule (GetParam().module));
             ASSERT_TRUE (prepare (*plugin, 48000.0, 512));
         }
@@ -166,7 +166,7 @@ TEST_P (EditorHost, PresetsPickedWithThePointerLoadWhatWasPickedAndArrowKeysThen
         const int index = pick % plugin->getNumPrograms();
         SCOPED_TRACE (index);
         if (! pickFromBox (open, box, index))
-            GTEST_SKIP() << "no XTest pointer on this display";
+            HV_SKIP_OUTSIDE_CI ("no XTest pointer on this display");
         EXPECT_EQ (readStoredState (*plugin).program, index);
     }
 
@@ -199,7 +199,7 @@ TEST_P (EditorHost, APressOnAFaderThumbKeepsItsValueAndADragMovesTheThumbWithThe
             : juce::Point<float> (f.area.getX() + f.thumb.getWidth() / 2.0f + travel * (float) p, f.area.getCentreY());
 
         if (! open.click (centre.roundToInt()))
-            GTEST_SKIP() << "no XTest pointer on this display";
+            HV_SKIP_OUTSIDE_CI ("no XTest pointer on this display");
         pumpMessages (100);
         EXPECT_NEAR (readStoredState (*plugin)[f.id], value, 1.0e-4);
 
@@ -240,19 +240,31 @@ TEST_P (EditorHost, ATooltipShowsWhileThePointerRestsOnAKnobAndGoesWhenItLeaves)
     // JUCE shows tips only once its window has had the focus, as after a click into the editor; this
     // one lands on the bare panel left of the controls.
     if (! open.click ({ 12, 300 }))
-        GTEST_SKIP() << "no XTest pointer on this display";
+        HV_SKIP_OUTSIDE_CI ("no XTest pointer on this display");
     open.hover (outside);
     pumpMessages (500);
     const auto without = open.grab();
 
+    // A loaded machine can hold the plug-in's message thread back: the tip gets a few seconds to come and go.
+    const auto grabOnce = [&] (auto&& shows, int maximumMs)
+    {
+        juce::Image picture;
+        for (int waited = 0; waited < maximumMs; waited += 100)
+        {
+            pumpMessages (100);
+            picture = open.grab();
+            if (picture.isValid() && shows (picture))
+                break;
+        }
+        return picture;
+    };
+
     open.hover (at);
-    pumpMessages (1500);
-    const auto shown = open.grab();
+    const auto shown = grabOnce ([&] (const juce::Image& p) { return difference (p, without) > 20.0; }, 6000);
     keepSnapshotIfAsked (shown, juce::String (GetParam().product) + " tooltip shown");
 
     open.hover (outside);
-    pumpMessages (800);
-    const auto gone = open.grab();
+    const auto gone = grabOnce ([&] (const juce::Image& p) { return difference (p, without) < 4.0; }, 4000);
 
     ASSERT_TRUE (without.isValid() && shown.isValid() && gone.isValid());
     EXPECT_GT (difference (shown, without), 20.0);

@@ -5,6 +5,7 @@
 
 #include "EngineHarness.h"
 #include "NumericLocale.h"
+#include "SkipOutsideCI.h"
 #include "engines/GorvelEngine.h"
 #include "engines/WistrelEngine.h"
 #include "engines/ZelvikEngine.h"
@@ -330,7 +331,7 @@ TEST_P (SingleHost, StateRoundTripInADecimalCommaLocale)
 {
     DecimalCommaLocale locale;
     if (! locale.isActive())
-        GTEST_SKIP() << DecimalCommaLocale::missingMessage;
+        HV_SKIP_OUTSIDE_CI (DecimalCommaLocale::missingMessage);
 
     auto source = loadBundle (bundlePath (c));
     source->setCurrentProgram (2);

@@ -11,8 +11,22 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+// The instruction-set paths harnessed engines have run since the last reset, as bits 1 << cpu::Path.
+inline std::atomic<int> harnessPathsRun { 0 };
+
+template <typename Engine, typename = void>
+struct ReportsItsPath : std::false_type
+{
+};
+
+template <typename Engine>
+struct ReportsItsPath<Engine, std::void_t<decltype (std::declval<const Engine&>().pathInUse())>> : std::true_type
+{
+};
 
 template <typename Engine>
 struct EngineHarness
@@ -49,13 +63,22 @@ struct EngineHarness
         for (int start = 0; start < total; start += blockSize)
         {
             const int n = std::min (blockSize, total - start);
-            engine.process (left.data() + start, right.data() + start, n);
+            processBlock (left.data() + start, right.data() + start, n);
         }
+    }
+
+    void processBlock (float* left, float* right, int numSamples)
+    {
+        engine.process (left, right, numSamples);
+        if constexpr (ReportsItsPath<Engine>::value)
+            harnessPathsRun.fetch_or (1 << (int) engine.pathInUse(), std::memory_order_relaxed);
     }
 };
 
 // render() once with the SSE2 path forced and once with the AVX path forced (an engine picks its path when
 // prepared, so render must prepare its own); the CPU's own choice comes back after. Returns { sse2, avx }.
+// Throws when render's harnesses ran any path but the forced one: a dispatch that ignores the force would
+// otherwise compare a path with itself.
 template <typename Render>
 auto renderOnEachPath (Render&& render)
 {
@@ -64,9 +87,18 @@ auto renderOnEachPath (Render&& render)
         ~RestoreChoice() { cpu::forcePath (std::nullopt); }
     } restore;
 
-    cpu::forcePath (cpu::Path::sse2);
-    auto sse2 = render();
-    cpu::forcePath (cpu::Path::avx);
-    auto avx = render();
+    const auto renderOn = [&render] (cpu::Path path)
+    {
+        cpu::forcePath (path);
+        harnessPathsRun.store (0);
+        auto out = render();
+        if (harnessPathsRun.exchange (0) != 1 << (int) path)
+            throw std::runtime_error (std::string ("the engine did not run only the forced ")
+                                      + (path == cpu::Path::avx ? "AVX" : "SSE2") + " path");
+        return out;
+    };
+
+    auto sse2 = renderOn (cpu::Path::sse2);
+    auto avx = renderOn (cpu::Path::avx);
     return std::pair { std::move (sse2), std::move (avx) };
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -169,51 +170,134 @@ TEST (TptSvf, CutoffClampAndSettling)
 }
 
 //==============================================================================
-// The inline maths against the double-precision functions over the ranges the engines use.
+// The inline maths against the double-precision functions over the whole ranges their comments state.
 
 namespace
 {
-// Largest relative error of approx against exact over n points spread evenly across lo..hi.
+// Largest error of approx against exact over n points spread evenly across lo..hi, relative to the exact
+// value, or absolute where the stated bound is absolute.
+enum class ErrorOf
+{
+    relative,
+    absolute
+};
+
 template <typename Approx, typename Exact>
-double worstRelativeError (Approx approx, Exact exact, double lo, double hi, int n = 200001)
+double worstError (ErrorOf kind, Approx approx, Exact exact, double lo, double hi, int n = 200001)
 {
     double worst = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        const float x = (float) (lo + (hi - lo) * i / (n - 1));
-        const double reference = exact ((double) x);
-        worst = std::max (worst, std::fabs ((double) approx (x) - reference) / std::max (std::fabs (reference), 1e-30));
+        const double x = lo + (hi - lo) * i / (n - 1);
+        const double reference = exact (x), error = std::fabs ((double) approx (x) - reference);
+        worst = std::max (worst, kind == ErrorOf::absolute ? error : error / std::max (std::fabs (reference), 1e-300));
     }
     return worst;
 }
+
+// Every positive normal float, from the smallest to the largest, in steps of 1.37 %.
+std::vector<float> positiveNormalFloats()
+{
+    std::vector<float> xs;
+    for (float x = std::numeric_limits<float>::min(); x < std::numeric_limits<float>::max() / 1.0137f; x *= 1.0137f)
+        xs.push_back (x);
+    xs.push_back (std::numeric_limits<float>::max());
+    return xs;
+}
+
+// 6e-8 is half a float ulp relative: the approximations add nothing visible to the float rounding.
+constexpr double halfUlp = 6.0e-8;
+
+template <typename T>
+bool sameBits (T a, T b)
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
 } // namespace
 
-TEST (FastMath, WithinFloatRoundingOfTheDoubleFunctions)
+TEST (FastMath, DoubleKernelsHoldTheirBounds)
 {
-    // 6e-8 is half a float ulp relative: the approximations add nothing visible to the float rounding.
-    constexpr double halfUlp = 6.0e-8;
-    EXPECT_LT (worstRelativeError ([] (float x) { return fastExp2 (x); }, [] (double x) { return std::exp2 (x); }, -40.0, 40.0), halfUlp);
-    EXPECT_LT (worstRelativeError ([] (float x) { return fastPow10 (x); }, [] (double x) { return std::pow (10.0, x); }, -30.0, 30.0), halfUlp);
-    EXPECT_LT (worstRelativeError ([] (float x) { return fastPow (x, 0.37f); }, [] (double x) { return std::pow (x, (double) 0.37f); }, 1e-6, 1.0), halfUlp);
-    // Absolute errors where the function crosses zero.
-    EXPECT_LT (worstRelativeError ([] (float x) { return fastLog10 (x); }, [] (double x) { return std::log10 (x); }, 1e-9, 1.0e3), halfUlp);
-    double sinError = 0.0;
-    for (int i = 0; i <= 200000; ++i)
-    {
-        const float x = (float) (-200.0 + 400.0 * i / 200000.0);
-        sinError = std::max (sinError, std::fabs ((double) fastSin (x) - std::sin ((double) x)));
-    }
-    EXPECT_LT (sinError, halfUlp);
+    EXPECT_LT (worstError (ErrorOf::relative, fastmath::exp2Double, [] (double x) { return std::exp2 (x); }, -1000.0, 1000.0), 1.0e-8);
 
-    // The tangent ratio before any rounding to float, up to the highest filter cutoff (0.45 fs).
-    double tanError = 0.0;
-    for (int i = 1; i <= 200000; ++i)
+    // The error depends on the mantissa only: all of it densely, then every exponent of a double.
+    EXPECT_LT (worstError (ErrorOf::absolute, fastmath::log2Double, [] (double x) { return std::log2 (x); }, 0.5, 2.0), 1.0e-10);
+    double log2Error = 0.0;
+    for (double x = std::numeric_limits<double>::min(); x < std::numeric_limits<double>::max() / 1.37; x *= 1.37)
+        log2Error = std::max (log2Error, std::fabs (fastmath::log2Double (x) - std::log2 (x)));
+    EXPECT_LT (log2Error, 1.0e-10);
+    EXPECT_EQ (fastmath::log2Double (std::numeric_limits<double>::min()), -1022.0);
+
+    // The tangent ratio up to the highest filter cutoff (0.45 fs).
+    const auto ratio = [] (double x)
     {
-        const float x = (float) (0.45 * 3.141592653589793 * i / 200000.0);
-        const auto [numerator, denominator] = tanRatio (x);
-        tanError = std::max (tanError, std::fabs (numerator / denominator / std::tan ((double) x) - 1.0));
+        const auto [numerator, denominator] = tanRatio ((float) x);
+        return numerator / denominator;
+    };
+    EXPECT_LT (worstError (ErrorOf::relative, ratio, [] (double x) { return std::tan ((double) (float) x); }, 1.0e-4, 0.45 * 3.141592653589793), 4.0e-9);
+}
+
+// The float functions round their double-precision results once: within half a float ulp of the exact value.
+TEST (FastMath, FloatFunctionsWithinHalfAnUlpOverTheirRanges)
+{
+    const auto exactOfFloat = [] (auto f) { return [f] (double x) { return f ((double) (float) x); }; };
+
+    // Where 2^x and 10^x are normal floats; beyond, they overflow and underflow as the library does.
+    EXPECT_LT (worstError (ErrorOf::relative, [] (double x) { return fastExp2 ((float) x); },
+                           exactOfFloat ([] (double x) { return std::exp2 (x); }), -126.0, 127.99), halfUlp);
+    EXPECT_LT (worstError (ErrorOf::relative, [] (double x) { return fastmath::pow10VectorF ((float) x); },
+                           exactOfFloat ([] (double x) { return std::pow (10.0, x); }), -37.9, 38.5), halfUlp);
+    EXPECT_LT (worstError (ErrorOf::absolute, [] (double x) { return fastSin ((float) x); },
+                           exactOfFloat ([] (double x) { return std::sin (x); }), -1.0e5, 1.0e5, 2000001), halfUlp);
+
+    double log10Error = 0.0, powError = 0.0;
+    for (const float x : positiveNormalFloats())
+    {
+        const double log10 = std::log10 ((double) x);
+        log10Error = std::max (log10Error, std::fabs ((double) fastmath::log10VectorF (x) - log10) / std::max (std::fabs (log10), 1e-300));
+        for (const float y : { -30.0f, -7.0f, -0.37f, 0.08f, 0.54f, 1.0f, 7.0f, 30.0f })
+        {
+            const double pow = std::pow ((double) x, (double) y);
+            if (pow >= std::numeric_limits<float>::min() && pow <= std::numeric_limits<float>::max())
+                powError = std::max (powError, std::fabs ((double) fastPow (x, y) - pow) / pow);
+        }
     }
-    EXPECT_LT (tanError, 4.0e-9);
+    EXPECT_LT (log10Error, halfUlp);
+    EXPECT_LT (powError, halfUlp);
+}
+
+// The loop-friendly pow is fastPow without its fallback; the callers' scalar pass relies on the same bits.
+TEST (FastMath, VectorPowMatchesFastPowBitForBit)
+{
+    int mismatches = 0;
+    for (const float x : positiveNormalFloats())
+        for (const float y : { -7.0f, -0.5f, 0.08f, 0.3f, 0.54f, 1.0f, 7.0f })
+            if (! sameBits (fastmath::powVectorF (x, y), fastPow (x, y)) && mismatches++ < 5)
+                ADD_FAILURE() << "at " << x << " ^ " << y;
+    EXPECT_EQ (mismatches, 0);
+}
+
+// The float forms against the double-precision library over their whole input ranges. The sine's error
+// near its zeros counts in ulp of the result: the pulse-shaped LFO raises it to a power below 1 there.
+TEST (FastMath, FloatSineAndExp2StayWithinTheirBounds)
+{
+    double worstSine = 0.0, worstSineUlp = 0.0, worstExp2 = 0.0;
+    for (float x = -1000.0f; x <= 1000.0f; x += std::fabs (x) < 8.0f ? 1.0e-4f : 3.7e-3f)
+    {
+        const double exact = std::sin ((double) x), error = std::fabs ((double) fastmath::sinFloat (x) - exact);
+        worstSine = std::max (worstSine, error);
+        if (std::fabs (x) <= 8.0f && std::fabs (exact) < 1.0e-2)
+            worstSineUlp = std::max (worstSineUlp, error / (double) (std::nextafter ((float) std::fabs (exact), 1.0f) - (float) std::fabs (exact)));
+    }
+    for (float x : { 0.0f, 3.1415927f, 6.2831855f, -3.1415927f, 1.5707964f, 999.0f })
+        worstSine = std::max (worstSine, std::fabs ((double) fastmath::sinFloat (x) - std::sin ((double) x)));
+    for (float x = -126.0f; x <= 126.0f; x += 0.001237f)
+        worstExp2 = std::max (worstExp2, std::fabs ((double) fastmath::exp2Float (x) / std::exp2 ((double) x) - 1.0));
+    for (float x : { -126.0f, 126.0f, -0.5f, 0.5f, 0.0f })
+        worstExp2 = std::max (worstExp2, std::fabs ((double) fastmath::exp2Float (x) / std::exp2 ((double) x) - 1.0));
+    EXPECT_LT (worstSine, 2.0e-7);
+    EXPECT_LT (worstSineUlp, 4.0);
+    EXPECT_LT (worstExp2, 2.0e-7);
+    EXPECT_EQ (fastmath::sinFloat (0.0f), 0.0f);
 }
 
 TEST (FastMath, OutsideTheirRangesTheyFollowTheLibrary)
@@ -230,7 +314,5 @@ TEST (FastMath, OutsideTheirRangesTheyFollowTheLibrary)
     }
     EXPECT_EQ (fastExp2 (200.0f), inf); // overflows like exp2f
     EXPECT_EQ (fastExp2 (-200.0f), 0.0f);
-    EXPECT_EQ (fastLog10 (0.0f), -inf);
-    EXPECT_TRUE (std::isnan (fastLog10 (-1.0f)));
     EXPECT_EQ (fastPow (0.0f, 0.5f), 0.0f);
 }

@@ -4,6 +4,7 @@
 #include "engines/ZelvikEngine.h"
 
 #include "NumericLocale.h"
+#include "SkipOutsideCI.h"
 #include "ParameterStateProcessor.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +204,7 @@ TEST_P (TypedValues, ShownTextsRoundTripAndPlainNumbersAreRealUnits)
     {
         locale.emplace();
         if (! locale->isActive())
-            GTEST_SKIP() << DecimalCommaLocale::missingMessage;
+            HV_SKIP_OUTSIDE_CI (DecimalCommaLocale::missingMessage);
     }
 
     ParameterStateProcessor processor (chainLayout());

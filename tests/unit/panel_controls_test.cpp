@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -988,21 +989,40 @@ TEST_F (ControlsTest, EveryControlDrawsOverItsBackgroundAtTwoScales)
                 for (int y = area.getY(); y < area.getBottom(); ++y)
                     for (int x = area.getX(); x < area.getRight(); ++x)
                         changed += withControls.getPixelAt (x, y) != backgroundOnly.getPixelAt (x, y) ? 1 : 0;
+                const auto& control = *c;
                 EXPECT_GT (changed, area.getWidth() * area.getHeight() / 20)
-                    << typeid (*c).name() << " at " << area.toString();
+                    << typeid (control).name() << " at " << area.toString();
             }
         }
 }
 
-TEST_F (ControlsTest, AboutCardSnapshot)
+// Over a whole panel with its controls, the card is in front of every control: outside the card nothing
+// shows brighter than the backdrop's dimming lets through (an eighth of full scale over 0x11).
+TEST_F (ControlsTest, AboutCardDimsThePanelAndEveryControlAroundIt)
 {
     for (const int width : { 1344, 672 })
     {
+        SCOPED_TRACE (width);
         AboutOverlay overlay ("GORVEL FX", gorvelPanelLayout.colours.accent);
         ControlBoard board (gorvelPanelLayout, width);
         board.addAndMakeVisible (overlay);
         overlay.setBounds (board.getLocalBounds());
-        writeSnapshot (render (board), "about_" + juce::String (width));
+        const auto image = render (board);
+        writeSnapshot (image, "about_" + juce::String (width));
+
+        const auto card = juce::Rectangle<float> (0.2f * (float) image.getWidth(), 0.18f * (float) image.getHeight(),
+                                                  0.6f * (float) image.getWidth(), 0.64f * (float) image.getHeight())
+                              .expanded (2.0f);
+        int brightest = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (! card.contains ((float) x, (float) y))
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    brightest = std::max ({ brightest, (int) c.getRed(), (int) c.getGreen(), (int) c.getBlue() });
+                }
+        EXPECT_LE (brightest, 0x11 + 255 / 8);
+        EXPECT_GT (brightest, 0x11); // the panel still shows through, dimmed
     }
 }
 

@@ -2,6 +2,7 @@
 // locale, and a restore that leaves every parameter exactly at its stored value.
 
 #include "NumericLocale.h"
+#include "SkipOutsideCI.h"
 #include "ParameterStateProcessor.h"
 #include "engines/EngineParameters.h"
 #include "engines/ZelvikEngine.h"
@@ -27,7 +28,7 @@ namespace
         DecimalCommaLocale comma;
         if (! comma.isActive())
         {
-            GTEST_SKIP() << DecimalCommaLocale::missingMessage;
+            HV_SKIP_OUTSIDE_CI (DecimalCommaLocale::missingMessage);
         }
         SCOPED_TRACE ("decimal-comma locale");
         checks();

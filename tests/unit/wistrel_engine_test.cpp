@@ -254,7 +254,7 @@ Stereo renderAutomated (Stereo signal, int blockSize)
             h.set ("feedback", k % 4 < 2 ? 0.9f : 0.3f); // across the dither's threshold
             h.set ("fbtime", 0.5f + 2.0f * (float) (k % 7));
         }
-        h.engine.process (signal.left.data() + start, signal.right.data() + start, std::min (blockSize, (int) signal.left.size() - start));
+        h.processBlock (signal.left.data() + start, signal.right.data() + start, std::min (blockSize, (int) signal.left.size() - start));
     }
     return signal;
 }
@@ -584,7 +584,7 @@ TEST (WistrelPaths, AvxAndSse2GiveTheSameSamples)
 
     const auto signal = goldenSignal();
     for (const auto& [file, kind, values] : goldenSettings)
-        expectSame (renderOnEachPath ([&] { return render (values, signal, 44100.0f, 512); }), file);
+        expectSame (renderOnEachPath ([&, &settings = values] { return render (settings, signal, 44100.0f, 512); }), file);
 
     // Odd block sizes, a loop shorter than a run and non-finite input; moving rows.
     const Settings shortLoop { { "warp", 0.6f }, { "mutation", 0.5f }, { "pinch", 0.3f }, { "scream", 1.0f }, { "feedback", 0.8f },

@@ -602,60 +602,6 @@ bool sameBits (T a, T b)
 }
 } // namespace
 
-TEST (ZelvikVectorForms, FastMathKernelsMatchTheScalarFunctionsBitForBit)
-{
-    int mismatches = 0;
-    auto expectSame = [&mismatches] (auto vector, auto scalar, double x)
-    {
-        if (! sameBits (vector, scalar) && mismatches++ < 5)
-            ADD_FAILURE() << "at " << x << ": " << vector << " vs " << scalar;
-    };
-
-    for (double x = -1000.0; x <= 1000.0; x += 0.0123)
-    {
-        expectSame (fastmath::exp2Vector (x), fastmath::exp2Double (x), x);
-    }
-    for (double x : { -0.5, 0.5, 1.5, -1.5, 0.0, -0.0 })
-        expectSame (fastmath::exp2Vector (x), fastmath::exp2Double (x), x);
-
-    // Positive normal floats across their whole exponent range; the LFO's pulse exponents and beyond.
-    for (float x = 1.1754944e-38f; x < 3.0e38f; x *= 1.0137f)
-    {
-        expectSame (fastmath::log2Vector ((double) x), fastmath::log2Double ((double) x), x);
-        expectSame (fastmath::log10VectorF (x), fastLog10 (x), x);
-        if (x <= 1.0f)
-            for (float y : { 0.08f, 0.3f, 0.54f, 1.0f, 7.0f })
-                expectSame (fastmath::powVectorF (x, y), fastPow (x, y), x);
-    }
-    for (float x = -299.0f; x <= 299.0f; x += 0.0371f)
-        expectSame (fastmath::pow10VectorF (x), fastPow10 (x), x);
-    EXPECT_EQ (mismatches, 0);
-}
-
-// The float forms against the double-precision library over their whole input ranges. The sine's error
-// near its zeros counts in ulp of the result: the pulse-shaped LFO raises it to a power below 1 there.
-TEST (ZelvikVectorForms, FloatSineAndExp2StayWithinTheirBounds)
-{
-    double worstSine = 0.0, worstSineUlp = 0.0, worstExp2 = 0.0;
-    for (float x = -1000.0f; x <= 1000.0f; x += std::fabs (x) < 8.0f ? 1.0e-4f : 3.7e-3f)
-    {
-        const double exact = std::sin ((double) x), error = std::fabs ((double) fastmath::sinFloat (x) - exact);
-        worstSine = std::max (worstSine, error);
-        if (std::fabs (x) <= 8.0f && std::fabs (exact) < 1.0e-2)
-            worstSineUlp = std::max (worstSineUlp, error / (double) (std::nextafter ((float) std::fabs (exact), 1.0f) - (float) std::fabs (exact)));
-    }
-    for (float x : { 0.0f, 3.1415927f, 6.2831855f, -3.1415927f, 1.5707964f, 999.0f })
-        worstSine = std::max (worstSine, std::fabs ((double) fastmath::sinFloat (x) - std::sin ((double) x)));
-    for (float x = -126.0f; x <= 126.0f; x += 0.001237f)
-        worstExp2 = std::max (worstExp2, std::fabs ((double) fastmath::exp2Float (x) / std::exp2 ((double) x) - 1.0));
-    for (float x : { -126.0f, 126.0f, -0.5f, 0.5f, 0.0f })
-        worstExp2 = std::max (worstExp2, std::fabs ((double) fastmath::exp2Float (x) / std::exp2 ((double) x) - 1.0));
-    EXPECT_LT (worstSine, 2.0e-7);
-    EXPECT_LT (worstSineUlp, 4.0);
-    EXPECT_LT (worstExp2, 2.0e-7);
-    EXPECT_EQ (fastmath::sinFloat (0.0f), 0.0f);
-}
-
 TEST (ZelvikVectorForms, SaturatorOutputStageAndSplitFilterMatchBitForBit)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -753,6 +699,6 @@ TEST (ZelvikPaths, AvxAndSse2GiveTheSameSamples)
     const auto signal = goldenSignal();
     for (const auto& [file, values] : goldenSettings)
         for (const int blockSize : { 512, 37 })
-            expectSame ([&] { return render (values, signal, 44100.0f, blockSize); }, std::string (file) + ", blocks of " + std::to_string (blockSize));
+            expectSame ([&, &settings = values] { return render (settings, signal, 44100.0f, blockSize); }, std::string (file) + ", blocks of " + std::to_string (blockSize));
     expectSame ([&] { return render (goldenSettings[1].second, broken, 96000.0f, 37); }, "non-finite input");
 }
