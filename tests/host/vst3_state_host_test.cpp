@@ -109,6 +109,10 @@ TEST_P (Vst3State, EditsAfterAProgramSurviveAReopenThatSelectsTheProgramFirst)
         std::this_thread::sleep_for (std::chrono::milliseconds (settleMs));
         ASSERT_EQ (reopened.setState (saved), kResultOk);
         reopened.runFor (10);
+        // What the plug-in tells the host from its message thread may reach the host after those
+        // blocks; a DAW keeps processing, so give it the time and the blocks to arrive.
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        reopened.runFor (10);
 
         expectSameValues (storedValues (reopened.getState()), expected);
     }
