@@ -6,7 +6,7 @@
 #include "StateFuzzer.h"
 
 #include "tests/host/ComponentState.h"
-#include "tests/host/VstHosting.h"
+#include "hosting/VstHosting.h"
 
 namespace
 {

@@ -45,7 +45,7 @@ namespace vst3host
         return kNoInterface;
     }
 
-    class MemoryStream : public IBStream
+    class MemoryStream final : public IBStream
     {
     public:
         MemoryStream() = default;
@@ -103,7 +103,7 @@ namespace vst3host
         int64 position = 0;
     };
 
-    class ValueQueue : public Vst::IParamValueQueue
+    class ValueQueue final : public Vst::IParamValueQueue
     {
     public:
         explicit ValueQueue (Vst::ParamID idIn) : id (idIn) {}
@@ -134,7 +134,7 @@ namespace vst3host
         std::vector<std::pair<int32, Vst::ParamValue>> points;
     };
 
-    class ChangeList : public Vst::IParameterChanges
+    class ChangeList final : public Vst::IParameterChanges
     {
     public:
         tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answerQuery<Vst::IParameterChanges> (this, iid, obj); }
@@ -164,7 +164,7 @@ namespace vst3host
     };
 
     // The host's side of the plug-in's edits: every value the plug-in reports goes back to it.
-    class EditHandler : public Vst::IComponentHandler
+    class EditHandler final : public Vst::IComponentHandler
     {
     public:
         tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answerQuery<Vst::IComponentHandler> (this, iid, obj); }
