@@ -47,7 +47,6 @@ ChainProcessor::ChainProcessor()
     bypassValue = parameters.getRawParameterValue (chainBypassId);
     bypassParameter = parameters.getParameter (chainBypassId);
     setCurrentProgram (0);
-    programWriter.startDeferring();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout ChainProcessor::createParameterLayout()

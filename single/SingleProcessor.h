@@ -40,7 +40,6 @@ public:
         bypassValue = parameters.getRawParameterValue ("bypass");
         bypassParameter = parameters.getParameter ("bypass");
         setCurrentProgram (0);
-        programWriter.startDeferring();
     }
 
     ~SingleProcessor() override = default;
