@@ -98,6 +98,7 @@ void ChainProcessor::reset()
 void ChainProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    programValuesForHost.beforeBlock();
 
     const int numChannels = buffer.getNumChannels();
     if (numChannels == 0)
@@ -157,8 +158,8 @@ void ChainProcessor::loadSlotPreset (int slot, int index)
     slot = chainSlotIndex (slot);
     slotPreset[(size_t) slot].store (index);
     applyFactoryPreset (parameters, getSlotParamSpecs (slot), slotParamPrefixes[(size_t) slot],
-                        getSlotFactoryPresets (slot)[(size_t) index],
-                        [this] (juce::AudioProcessorParameter& param, float value) { programWriter.set (param, value); });
+                        getSlotFactoryPresets (slot)[(size_t) index]);
+    programValuesForHost.programWritten();
 }
 
 void ChainProcessor::setCurrentProgram (int index)
@@ -174,14 +175,15 @@ void ChainProcessor::setCurrentProgram (int index)
         loadSlotPreset (slot, program.slotPreset[(size_t) slot]);
 
         if (auto* bypass = parameters.getParameter (slotParamPrefixes[(size_t) slot] + bypassRowId))
-            programWriter.set (*bypass, program.active[(size_t) slot] ? 0.0f : 1.0f);
+            bypass->setValueNotifyingHost (program.active[(size_t) slot] ? 0.0f : 1.0f);
     }
 
     if (auto* order = parameters.getParameter (orderId))
     {
         const auto& range = order->getNormalisableRange();
-        programWriter.set (*order, range.convertTo0to1 (range.snapToLegalValue ((float) program.orderIndex)));
+        order->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue ((float) program.orderIndex)));
     }
+    programValuesForHost.programWritten();
 }
 
 const juce::String ChainProcessor::getProgramName (int index)
@@ -193,7 +195,6 @@ const juce::String ChainProcessor::getProgramName (int index)
 
 void ChainProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    programWriter.settle();
     auto state = PluginShell::stateToSave (parameters);
     state.setProperty ("program", currentProgram.load(), nullptr);
     for (int slot = 0; slot < numChainSlots; ++slot)
@@ -216,5 +217,5 @@ void ChainProcessor::setStateInformation (const void* data, int sizeInBytes)
         slotPreset[(size_t) slot].store (PluginShell::restoredIndex (state.getProperty (slotAttribute (slot))));
 
     PluginShell::restoreParameters (parameters, state);
-    programWriter.restored();
+    programValuesForHost.restored();
 }

@@ -88,7 +88,7 @@ private:
     juce::AudioProcessorParameter* bypassParameter = nullptr;
     PluginShell::BypassFollower bypass;   // audio thread only
 
-    PluginShell::ProgramWriter programWriter { parameters };
+    PluginShell::ProgramValuesForHost programValuesForHost { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainProcessor)
 };

@@ -59,49 +59,46 @@ namespace PluginShell
 
     // The value tree to save: the state's own copy, every value as its parameter holds it, and for a
     // continuous parameter also the normalised value it reports. The state's copy holds a normalised
-    // round trip of each value and misses values a ProgramWriter set off the message thread.
+    // round trip of each value.
     juce::ValueTree stateToSave (juce::AudioProcessorValueTreeState& parameters);
 
-    // Writes the parameter changes of a program or preset. JUCE's VST3 wrapper queues a change made
-    // off the message thread and hands it to the host with a later block, even when a state restore
-    // has replaced the value meanwhile, and hosts then write the stale value back. So off the message
-    // thread a value is set quietly (the engines see it at once), and the host and the editor hear of
-    // it on the message thread, with the value current then. Hosts may write what they hear back
-    // late, over a newer value: a parameter found holding the value it was last told of, though a
-    // newer one was written since, gets the newer one again.
-    // JUCE's own hosting keeps what it hears from a thread other than its main one and writes it
-    // back later, on a timer or just before it asks for the state, so the put-back must not wait
-    // for the message thread when a state is saved: call settle() first.
-    class ProgramWriter : private juce::AsyncUpdater
+    // JUCE's VST3 wrapper holds a parameter change made off its message thread and hands it to the
+    // host with the next processed block; a state restored meanwhile reaches the host only through
+    // its own calls, so the held value, now stale, goes out after it and hosts write it back. A
+    // restore over values a program change left held has the next block tell the host the restored
+    // values, which replace the held ones.
+    class ProgramValuesForHost
     {
     public:
-        explicit ProgramWriter (juce::AudioProcessorValueTreeState& parameters);
-        ~ProgramWriter() override;
+        explicit ProgramValuesForHost (juce::AudioProcessor& processor) : params (processor.getParameters()) {}
 
-        // Until then every write notifies at once: while the processor is built no host listens yet.
-        void startDeferring() noexcept { deferring = true; }
+        // After a program's values are written, from whatever thread.
+        void programWritten() noexcept
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                held.store (true);
+        }
 
-        void set (juce::AudioProcessorParameter& param, float normalised);
+        // At the end of a state restore.
+        void restored() noexcept
+        {
+            if (held.load())
+                retell.store (true);
+        }
 
-        // Puts back, at once, every newer value a host's late write-back has replaced and the host
-        // has not heard of yet. Call before reading the parameters for a state to save.
-        void settle();
-
-        // Call after a state restore, whose changes JUCE's VST3 wrapper does not pass on. If the host
-        // heard of values from here since the last restore, it hears every restored value again.
-        void restored();
+        // First thing in every block: the wrapper hands the host what it holds when the block ends.
+        void beforeBlock()
+        {
+            held.store (false);
+            if (! retell.exchange (false))
+                return;
+            for (auto* param : params)
+                param->sendValueChangedMessageToListeners (param->getValue());
+        }
 
     private:
-        void handleAsyncUpdate() override;
-        void written (int index, float normalised);
-        bool isStaleEcho (int index, float value) const;
-
         const juce::Array<juce::AudioProcessorParameter*>& params;
-        std::vector<std::atomic<float>*> rawValues;                  // by parameter index
-        std::unique_ptr<std::atomic<bool>[]> pending;                 // by parameter index
-        std::unique_ptr<std::atomic<float>[]> writtenValues, toldValues;
-        std::atomic<bool> toldSinceRestore { false };
-        bool deferring = false;
+        std::atomic<bool> held { false }, retell { false };
     };
 
     // Runs a mono block as a pair whose right side is a copy of it, then folds the pair back to its

@@ -67,6 +67,7 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         juce::ScopedNoDenormals noDenormals;
+        programValuesForHost.beforeBlock();
 
         const int numChannels = buffer.getNumChannels();
         if (numChannels == 0)
@@ -120,8 +121,8 @@ public:
             return;
 
         currentProgram.store (index);
-        applyFactoryPreset (parameters, Engine::getParamSpecs(), {}, presets[(size_t) index],
-                            [this] (juce::AudioProcessorParameter& param, float value) { programWriter.set (param, value); });
+        applyFactoryPreset (parameters, Engine::getParamSpecs(), {}, presets[(size_t) index]);
+        programValuesForHost.programWritten();
     }
 
     const juce::String getProgramName (int index) override
@@ -136,7 +137,6 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override
     {
-        programWriter.settle();
         auto state = PluginShell::stateToSave (parameters);
         state.setProperty ("program", currentProgram.load(), nullptr);
 
@@ -155,7 +155,7 @@ public:
         currentProgram.store (PluginShell::restoredProgramIndex (state.getProperty ("program"), getNumPrograms()));
 
         PluginShell::restoreParameters (parameters, state);
-        programWriter.restored();
+        programValuesForHost.restored();
     }
 
     // The preset box of the panel and the host's program list are the same list.
@@ -178,7 +178,7 @@ private:
     std::atomic<float>* bypassValue = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
     PluginShell::BypassFollower bypass;   // audio thread only
-    PluginShell::ProgramWriter programWriter { parameters };
+    PluginShell::ProgramValuesForHost programValuesForHost { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleProcessor)
 };

@@ -82,10 +82,7 @@ namespace
 
 // A DAW reopening a session first selects the program it remembers, from a thread of its own, then
 // restores the state: the edits made after that program was picked must survive.
-// Disabled while program changes off the message thread notify the host at once: deferring them
-// raced hosts' own edits when the plug-in runs slowly (under the sanitizers), and the fault this
-// shows is still open.
-TEST_P (Vst3State, DISABLED_EditsAfterAProgramSurviveAReopenThatSelectsTheProgramFirst)
+TEST_P (Vst3State, EditsAfterAProgramSurviveAReopenThatSelectsTheProgramFirst)
 {
     constexpr int program = 2;
     std::vector<char> saved;
