@@ -90,7 +90,7 @@ struct EditorAudioRunner
 // Picks item `index` of a combo box (its bounds in editor coordinates) with two real clicks: the box,
 // then the item in the menu that opens right under it, its items as high as the box inside a 2-pixel
 // border. Each click is followed by what it brings, however late the plug-in answers: the menu over
-// the editor, then the pick in the stored state. False when there is no XTest pointer.
+// the editor, then the menu gone and the pick in the stored state. False when there is no XTest pointer.
 inline bool pickFromBox (juce::AudioPluginInstance& plugin, OpenEditor& open, juce::Rectangle<int> box, int index)
 {
     const juce::Point<int> item { box.getCentreX(), box.getBottom() + 2 + index * box.getHeight() + box.getHeight() / 2 };
@@ -107,7 +107,7 @@ inline bool pickFromBox (juce::AudioPluginInstance& plugin, OpenEditor& open, ju
     // those count from before the menu showed.
     hosttest::pumpMessages (300);
     const bool picked = open.click (item);
-    hosttest::pumpUntil ([&] { return hosttest::readStoredState (plugin).program == index; }, 10000);
+    hosttest::pumpUntil ([&] { return ! open.coveredAt (item) && hosttest::readStoredState (plugin).program == index; }, 10000);
     return picked;
 }
 
