@@ -95,6 +95,14 @@ struct OpenEditor
         return pressed;
     }
 
+    // Whether another window, such as a menu, is on top of the editor's at a point of the editor.
+    bool coveredAt (juce::Point<int> local)
+    {
+        const auto screen = editor->localPointToGlobal (local);
+        auto* peer = editor->getPeer();
+        return peer != nullptr && ! windowIsOnTopAt (peer->getNativeHandle(), screen.x, screen.y);
+    }
+
     // What the X server shows of the editor's window.
     juce::Image grab()
     {

@@ -54,3 +54,44 @@ juce::Image grabXWindow (void* nativeWindowHandle)
     XCloseDisplay (display);
     return result;
 }
+
+bool windowIsOnTopAt (void* nativeWindowHandle, int x, int y)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    const Window rootWindow = DefaultRootWindow (display);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    // A window manager may have put the window into a frame: the frame is what is stacked.
+    auto topLevel = (Window) (std::uintptr_t) nativeWindowHandle;
+    while (topLevel != 0 && XQueryTree (display, topLevel, &root, &parent, &children, &count) != 0)
+    {
+        if (children != nullptr)
+            XFree (children);
+        if (parent == rootWindow || parent == 0)
+            break;
+        topLevel = parent;
+    }
+
+    Window onTop = 0;
+    children = nullptr;
+    // Children come bottom first in stacking order.
+    if (XQueryTree (display, rootWindow, &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = count; i-- > 0 && onTop == 0;)
+        {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state == IsViewable
+                && x >= a.x && y >= a.y && x < a.x + a.width + 2 * a.border_width && y < a.y + a.height + 2 * a.border_width)
+                onTop = children[i];
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    XCloseDisplay (display);
+    return onTop != 0 && onTop == topLevel;
+}

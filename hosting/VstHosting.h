@@ -79,6 +79,21 @@ namespace hosttest
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    // Runs the message loop until `done` answers true or `maximumMs` have passed; returns its last answer.
+    // A plug-in answers real input on a message thread of its own, as late as a loaded machine makes it.
+    template <typename Condition>
+    bool pumpUntil (Condition&& done, int maximumMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) maximumMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() >= deadline)
+                return done();
+            pumpMessages (20);
+        }
+        return true;
+    }
+
     // <bundle>/Contents/x86_64-linux/<name>.so, the path CMake hands a test, to its bundle.
     inline juce::String bundleOfModule (const char* modulePath)
     {

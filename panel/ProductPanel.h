@@ -47,7 +47,7 @@ public:
 
     // JUCE's tooltip window polls the pointer on two timers, each poll a round trip to the X server,
     // so the panel keeps one only while the pointer is over its window's content and has moved or
-    // clicked in the last moments, or a tip is showing.
+    // clicked in the last moments, or a tip is showing or due under the resting pointer.
     bool hasTooltipWindow() const { return tooltipWindow != nullptr; }
     static constexpr juce::uint32 tooltipIdleMs = 1500;
 
@@ -74,7 +74,8 @@ private:
     // Visible, and so are its parents up to a window on the desktop.
     bool isOnScreen() const;
     bool pointerIsOverEditor() const;
-    void pointerActed();
+    bool tipIsComing() const;
+    void pointerActed (const juce::MouseEvent&);
     void updateTooltipWindow();
     // The design's scale and placement at the current size (centred, margins around it when off-ratio).
     DesignFit fit() const;
@@ -156,15 +157,16 @@ private:
     struct PointerWatch : juce::MouseListener
     {
         explicit PointerWatch (ProductPanel& p) : panel (p) {}
-        void mouseEnter (const juce::MouseEvent&) override { panel.pointerActed(); }
-        void mouseMove (const juce::MouseEvent&) override { panel.pointerActed(); }
-        void mouseDown (const juce::MouseEvent&) override { panel.pointerActed(); }
-        void mouseUp (const juce::MouseEvent&) override { panel.pointerActed(); }
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { panel.pointerActed(); }
+        void mouseEnter (const juce::MouseEvent& e) override { panel.pointerActed (e); }
+        void mouseMove (const juce::MouseEvent& e) override { panel.pointerActed (e); }
+        void mouseDown (const juce::MouseEvent& e) override { panel.pointerActed (e); }
+        void mouseUp (const juce::MouseEvent& e) override { panel.pointerActed (e); }
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override { panel.pointerActed (e); }
         ProductPanel& panel;
     };
     PointerWatch pointerWatch { *this };
     juce::uint32 lastPointerActionMs = 0;
+    juce::Point<int> lastPointerAt;
     juce::Component::SafePointer<juce::Component> watchedEditor;
     FrameTicker ticker { *this, 100.0 / 3.0, [this] { tick(); } };
     float needleLevels[3] {};

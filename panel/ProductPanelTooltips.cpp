@@ -21,8 +21,20 @@ bool ProductPanel::pointerIsOverEditor() const
         && (under == watchedEditor.getComponent() || watchedEditor->isParentOf (under));
 }
 
-void ProductPanel::pointerActed()
+bool ProductPanel::tipIsComing() const
 {
+    // JUCE shows a resting pointer's tip after a delay timed on the message thread, which a loaded
+    // machine holds back past the idle time; never where the pointer was last pressed.
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mouse.getComponentUnderMouse();
+    return tooltipWindow != nullptr && under != nullptr
+        && mouse.getLastMouseDownPosition().roundToInt() != lastPointerAt
+        && tooltipWindow->getTipFor (*under).isNotEmpty();
+}
+
+void ProductPanel::pointerActed (const juce::MouseEvent& event)
+{
+    lastPointerAt = event.getScreenPosition();
     lastPointerActionMs = juce::Time::getMillisecondCounter();
     updateTooltipWindow();
 }
@@ -33,7 +45,7 @@ void ProductPanel::updateTooltipWindow()
     const bool recent = juce::Time::getMillisecondCounter() - lastPointerActionMs < tooltipIdleMs;
     const bool showing = tooltipWindow != nullptr && tooltipWindow->isVisible();
 
-    if (isVisible() && pointerIsOverEditor() && (recent || showing))
+    if (isVisible() && pointerIsOverEditor() && (recent || showing || tipIsComing()))
     {
         if (tooltipWindow == nullptr)
             tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);

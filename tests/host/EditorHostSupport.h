@@ -89,16 +89,46 @@ struct EditorAudioRunner
 
 // Picks item `index` of a combo box (its bounds in editor coordinates) with two real clicks: the box,
 // then the item in the menu that opens right under it, its items as high as the box inside a 2-pixel
-// border. Loaded programs show in the plug-in's stored state; false when there is no XTest pointer.
-inline bool pickFromBox (OpenEditor& open, juce::Rectangle<int> box, int index)
+// border. Each click is followed by what it brings, however late the plug-in answers: the menu over
+// the editor, then the menu gone and the pick in the stored state. False when there is no XTest pointer.
+inline bool pickFromBox (juce::AudioPluginInstance& plugin, OpenEditor& open, juce::Rectangle<int> box, int index)
 {
+    const juce::Point<int> item { box.getCentreX(), box.getBottom() + 2 + index * box.getHeight() + box.getHeight() / 2 };
+    EXPECT_TRUE (hosttest::pumpUntil ([&] { return ! open.coveredAt (item); }, 10000)) << "the last menu stays open";
     if (! open.click (box.getCentre()))
         return false;
-    hosttest::pumpMessages (250);
-    const bool picked = open.click ({ box.getCentreX(), box.getBottom() + 2 + index * box.getHeight() + box.getHeight() / 2 });
+    if (! hosttest::pumpUntil ([&] { return open.coveredAt (item); }, 10000))
+    {
+        ADD_FAILURE() << "no menu opened under the box";
+        return true;
+    }
+
+    // JUCE's menu ignores a release in its first 250 ms, taking it for the end of the opening click;
+    // those count from before the menu showed.
     hosttest::pumpMessages (300);
+    const bool picked = open.click (item);
+    hosttest::pumpUntil ([&] { return ! open.coveredAt (item) && hosttest::readStoredState (plugin).program == index; }, 10000);
     return picked;
 }
+
+// Counts the edit gestures a parameter reports to the host as ended: a control pressed and released
+// with the real pointer ends one once the plug-in has handled the release.
+struct GestureWatch : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureWatch (juce::AudioProcessorParameter& watched) : parameter (watched) { parameter.addListener (this); }
+    ~GestureWatch() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override {}
+    // Called on the plug-in's message thread.
+    void parameterGestureChanged (int, bool starting) override
+    {
+        if (! starting)
+            ++ended;
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    std::atomic<int> ended { 0 };
+};
 
 // Presses keys over the editor and expects neither the program nor any parameter to change: no
 // mouse-operated control has kept the keyboard.

@@ -157,7 +157,7 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     // and the stage shown stays.
     const auto led = tabBounds (1).getPosition() + juce::Point<int> (210, 14);
     ASSERT_TRUE (open.click (led));
-    pumpMessages (200);
+    pumpUntil ([&] { return readStoredState (*plugin)["z_bypass"] == 1.0; }, 10000);
     auto stored = readStoredState (*plugin);
     EXPECT_EQ (stored["z_bypass"], 1.0);
     EXPECT_EQ (stored["w_bypass"], 0.0);
@@ -165,7 +165,7 @@ TEST_F (ChainEditorHost, ClicksOnTheTabsSwitchStagesAndOnAnLedTheSlotsBypass)
     EXPECT_EQ (shownStage (waitForStage (open, 0, "Hollvane Chain zelvik bypassed")), 0);
 
     ASSERT_TRUE (open.click (led));
-    pumpMessages (200);
+    pumpUntil ([&] { return readStoredState (*plugin)["z_bypass"] == 0.0; }, 10000);
     EXPECT_EQ (readStoredState (*plugin)["z_bypass"], 0.0);
 }
 
@@ -182,7 +182,7 @@ TEST_F (ChainEditorHost, ProgramsPickedWithThePointerLoadWhatWasPickedAndKeysThe
     for (const int pick : { 4, 2, 6, 0, 5, 3, 1 })
     {
         SCOPED_TRACE (pick);
-        if (! pickFromBox (open, { 820, 53, 345, 21 }, pick))
+        if (! pickFromBox (*plugin, open, { 820, 53, 345, 21 }, pick))
             HV_SKIP_OUTSIDE_CI ("no XTest pointer on this display");
         EXPECT_EQ (readStoredState (*plugin).program, pick);
     }

@@ -165,7 +165,7 @@ TEST_P (EditorHost, PresetsPickedWithThePointerLoadWhatWasPickedAndArrowKeysThen
     {
         const int index = pick % plugin->getNumPrograms();
         SCOPED_TRACE (index);
-        if (! pickFromBox (open, box, index))
+        if (! pickFromBox (*plugin, open, box, index))
             HV_SKIP_OUTSIDE_CI ("no XTest pointer on this display");
         EXPECT_EQ (readStoredState (*plugin).program, index);
     }
@@ -198,14 +198,18 @@ TEST_P (EditorHost, APressOnAFaderThumbKeepsItsValueAndADragMovesTheThumbWithThe
             ? juce::Point<float> (f.area.getCentreX(), f.area.getBottom() - f.thumb.getHeight() / 2.0f - travel * (float) p)
             : juce::Point<float> (f.area.getX() + f.thumb.getWidth() / 2.0f + travel * (float) p, f.area.getCentreY());
 
+        auto* parameter = findParameter (*plugin, f.id);
+        ASSERT_NE (parameter, nullptr);
+        GestureWatch gestures (*parameter);
+
         if (! open.click (centre.roundToInt()))
             HV_SKIP_OUTSIDE_CI ("no XTest pointer on this display");
-        pumpMessages (100);
+        ASSERT_TRUE (pumpUntil ([&] { return gestures.ended.load() >= 1; }, 10000));
         EXPECT_NEAR (readStoredState (*plugin)[f.id], value, 1.0e-4);
 
         // 20 pixels towards the minimum: the thumb follows the pointer.
         ASSERT_TRUE (open.drag (centre.roundToInt(), f.vertical ? juce::Point<int> (0, 20) : juce::Point<int> (-20, 0)));
-        pumpMessages (100);
+        ASSERT_TRUE (pumpUntil ([&] { return gestures.ended.load() >= 2; }, 10000));
         const double moved = (value - readStoredState (*plugin)[f.id]) / (f.maximum - f.minimum);
         EXPECT_NEAR (moved, 20.0 / travel, 0.01);
     }

@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 struct ProductPanelTestAccess
 {
@@ -722,6 +724,52 @@ TEST (ProductPanelTimer, KeepsATooltipWindowOnlyWhileThePointerIsOverIt)
     EXPECT_FALSE (panel.hasTooltipWindow());
     mouse.move ({ 14.0f, 300.0f });
     EXPECT_TRUE (panel.hasTooltipWindow());
+}
+
+TEST (ProductPanelTimer, KeepsTheTooltipWindowPastTheIdleTimeWhileTheRestingPointersTipIsDue)
+{
+    Rig rig (wistrel);
+    rig.show();
+    auto& panel = *rig.panel;
+    // JUCE shows tips only to the process with the focus.
+    panel.getPeer()->grabFocus();
+    ASSERT_TRUE (juce::Process::isForegroundProcess());
+    PanelMouse mouse (panel);
+    const auto knob = Access::knobs (panel)[0]->getBounds().getCentre().toFloat();
+    auto tipShows = [&]
+    {
+        for (auto* c : panel.getChildren())
+            if (dynamic_cast<juce::TooltipWindow*> (c) != nullptr && c->isVisible())
+                return true;
+        return false;
+    };
+    auto holdTheMessageThreadPastTheIdleTime = []
+    { std::this_thread::sleep_for (std::chrono::milliseconds (ProductPanel::tooltipIdleMs + 100)); };
+
+    // A loaded machine holds the message thread back before the tip's own delay has run out: the tip
+    // still comes, and keeps its window.
+    mouse.move (knob);
+    holdTheMessageThreadPastTheIdleTime();
+    rig.tick();
+    ASSERT_TRUE (panel.hasTooltipWindow());
+    auto waitUntilTipShows = [&] (bool shows)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (tipShows() != shows && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return tipShows() == shows;
+    };
+    EXPECT_TRUE (waitUntilTipShows (true));
+    rig.tick();
+    EXPECT_TRUE (panel.hasTooltipWindow());
+
+    // Pressed where it rests, JUCE shows no tip: the window goes after the idle time.
+    mouse.press (knob);
+    mouse.release (knob);
+    EXPECT_TRUE (waitUntilTipShows (false));
+    holdTheMessageThreadPastTheIdleTime();
+    rig.tick();
+    EXPECT_FALSE (panel.hasTooltipWindow());
 }
 
 TEST (ProductPanelTimer, MetersAndLedsFollowTheTelemetry)
