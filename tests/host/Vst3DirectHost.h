@@ -5,6 +5,8 @@
 // a DAW that keeps its own copy of every value: what the plug-in reports (output parameter changes,
 // performEdit) it writes back to the plug-in as input changes with the next process call.
 
+#include "ChunkStream.h"
+
 #include <juce_core/juce_core.h>
 
 #include <pluginterfaces/base/ibstream.h>
@@ -44,64 +46,6 @@ namespace vst3host
         *obj = nullptr;
         return kNoInterface;
     }
-
-    class MemoryStream final : public IBStream
-    {
-    public:
-        MemoryStream() = default;
-        explicit MemoryStream (std::vector<char> content) : data (std::move (content)) {}
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override { return answerQuery<IBStream> (this, iid, obj); }
-        HV_NO_REFCOUNT
-
-        tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
-        {
-            const auto available = (int64) data.size() - position;
-            const auto n = (int32) std::max<int64> (0, std::min<int64> (numBytes, available));
-            if (n > 0)
-                std::memcpy (buffer, data.data() + position, (size_t) n);
-            position += n;
-            if (numBytesRead != nullptr)
-                *numBytesRead = n;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
-        {
-            if (numBytes < 0)
-                return kInvalidArgument;
-            if ((size_t) (position + numBytes) > data.size())
-                data.resize ((size_t) (position + numBytes));
-            std::memcpy (data.data() + position, buffer, (size_t) numBytes);
-            position += numBytes;
-            if (numBytesWritten != nullptr)
-                *numBytesWritten = numBytes;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
-        {
-            const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (int64) data.size();
-            if (base + pos < 0)
-                return kInvalidArgument;
-            position = base + pos;
-            if (result != nullptr)
-                *result = position;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API tell (int64* pos) override
-        {
-            if (pos != nullptr)
-                *pos = position;
-            return kResultOk;
-        }
-
-        std::vector<char> data;
-
-    private:
-        int64 position = 0;
-    };
 
     class ValueQueue final : public Vst::IParamValueQueue
     {
@@ -358,14 +302,14 @@ namespace vst3host
 
         std::vector<char> getState()
         {
-            MemoryStream stream;
+            hosttest::ChunkStream stream;
             component->getState (&stream);
-            return stream.data;
+            return stream.bytes;
         }
 
         tresult setState (const std::vector<char>& state)
         {
-            MemoryStream forComponent (state), forController (state);
+            hosttest::ChunkStream forComponent (state.data(), state.size()), forController (state.data(), state.size());
             const auto result = component->setState (&forComponent);
             controller->setComponentState (&forController);
             return result;
