@@ -23,6 +23,23 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # A decimal-comma locale for the tests that restore state the way a host in a German locale does.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+# Listed in /etc/locale.gen, where Debian keeps the locales it builds: every upgrade or
+# reconfiguration of `locales` rebuilds its archive from that list and drops what is not on it.
+locale_gen=/etc/locale.gen
+entry='de_DE.UTF-8 UTF-8'
+listed() { [ -f "$locale_gen" ] && grep -qE '^de_DE\.UTF-8 UTF-8 *$' "$locale_gen"; }
+present() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
+if ! listed || ! present; then
+  if ! listed; then
+    if [ -f "$locale_gen" ] && grep -qE '^[# ]*de_DE\.UTF-8 UTF-8 *$' "$locale_gen"; then
+      $sudo sed -i -E '0,/^[# ]*de_DE\.UTF-8 UTF-8 *$/s//'"$entry"'/' "$locale_gen"
+    else
+      # On a line of its own, also after a last line without its newline.
+      lead=""
+      [ -s "$locale_gen" ] && [ -n "$(tail -c1 "$locale_gen")" ] && lead=$'\n'
+      printf '%s%s\n' "$lead" "$entry" | $sudo tee -a "$locale_gen" >/dev/null
+    fi
+  fi
+  $sudo locale-gen
+  present || { echo "deps.sh: locale-gen did not make $entry" >&2; exit 1; }
 fi
