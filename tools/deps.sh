@@ -28,7 +28,7 @@ fi
 locale_gen=/etc/locale.gen
 entry='de_DE.UTF-8 UTF-8'
 listed() { [ -f "$locale_gen" ] && grep -qE '^de_DE\.UTF-8 UTF-8 *$' "$locale_gen"; }
-present() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
+present() { locale -a 2>/dev/null | grep -ix 'de_DE\.utf-\?8' >/dev/null; }  # no -q: an early exit could fail locale -a under pipefail
 if ! listed || ! present; then
   if ! listed; then
     if [ -f "$locale_gen" ] && grep -qE '^[# ]*de_DE\.UTF-8 UTF-8 *$' "$locale_gen"; then
